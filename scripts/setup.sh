@@ -1,0 +1,67 @@
+# Sourced by the other scripts: installs what the project needs (safe to repeat)
+# and leaves the project venv active with vandrel built and installed into it.
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$ROOT"
+
+install_system_packages() {
+    local wanted=(g++ libeigen3-dev libgtest-dev)
+    local missing=()
+    local pkg
+    for pkg in "${wanted[@]}"; do
+        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "ok installed" || missing+=("$pkg")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    echo "Installing system packages: ${missing[*]}"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" </dev/null
+}
+
+is_python312() {
+    "$1" -c 'import sys; sys.exit(sys.version_info[:2] != (3, 12))' >/dev/null 2>&1
+}
+
+# python3.12 on the PATH when it really runs 3.12 (a pyenv shim may not), else
+# the newest 3.12 under pyenv's root.
+find_python312() {
+    if is_python312 python3.12; then
+        command -v python3.12
+        return 0
+    fi
+    local pyenv_root="${PYENV_ROOT:-}"
+    if [ -z "$pyenv_root" ] && command -v pyenv >/dev/null 2>&1; then
+        pyenv_root=$(pyenv root)
+    fi
+    [ -n "$pyenv_root" ] || pyenv_root="$HOME/.pyenv"
+    local candidate
+    for candidate in $(ls -d "$pyenv_root"/versions/3.12*/bin/python3.12 2>/dev/null | sort -rV); do
+        if is_python312 "$candidate"; then
+            echo "$candidate"
+            return 0
+        fi
+    done
+    echo "Python 3.12 not found: install it (for example with pyenv) and run again" >&2
+    return 1
+}
+
+make_venv() {
+    if [ ! -x .venv/bin/python ] || ! is_python312 .venv/bin/python; then
+        rm -rf .venv
+        "$(find_python312)" -m venv .venv
+    fi
+    # shellcheck disable=SC1091
+    source .venv/bin/activate
+    python -m pip install -q --disable-pip-version-check \
+        "pybind11==2.13.6" "scikit-build-core>=0.10" cmake ninja pytest
+}
+
+install_vandrel() {
+    python -m pip install -q --disable-pip-version-check --no-build-isolation .
+}
+
+install_system_packages
+make_venv
+install_vandrel

@@ -1,0 +1,23 @@
+#include "bindings.h"
+
+namespace py = pybind11;
+
+PYBIND11_MODULE(vandrel, m) {
+    m.doc() = R"pbdoc(
+        Pybind11 example plugin
+        -----------------------
+
+        .. currentmodule:: vandrel
+
+        .. autosummary::
+           :toctree: _generate
+
+           add
+           subtract
+    )pbdoc";
+    py::module_::import("datetime");
+    date_bindings(m);
+    rates_bindings(m);
+    core_bindings(m);
+    m.attr("__version__") = "dev";
+}

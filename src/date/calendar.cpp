@@ -1,0 +1,90 @@
+#include "date/calendar.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "core/enums.h"
+
+namespace Calendar {
+
+using std::chrono::Saturday;
+using std::chrono::Sunday;
+
+HolidayCalendar::HolidayCalendar() : name("NO_HOL"), week_ends{Saturday, Sunday} {}
+
+HolidayCalendar::HolidayCalendar(std::string name, std::vector<Date> holidays,
+                                 std::vector<std::chrono::weekday> week_ends)
+    : name(std::move(name)), holidays(std::move(holidays)), week_ends(std::move(week_ends)) {
+    for (unsigned day = 0; day < 7; ++day) {
+        if (std::find(this->week_ends.begin(), this->week_ends.end(), std::chrono::weekday{day}) ==
+            this->week_ends.end()) {
+            return;
+        }
+    }
+    throw std::invalid_argument("A holiday calendar needs at least one business day in the week");
+}
+
+bool HolidayCalendar::is_bday(const Date& date) const {
+    const std::chrono::weekday day{std::chrono::sys_days{date}};
+    if (std::find(week_ends.begin(), week_ends.end(), day) != week_ends.end()) {
+        return false;
+    }
+    return std::find(holidays.begin(), holidays.end(), date) == holidays.end();
+}
+
+namespace {
+
+// Steps one day at a time until a business day. If some day of the week is a
+// business day, it recurs holidays.size() + 1 times within 7 * (holidays + 1)
+// days and at most holidays.size() of those can be holidays, so the search is
+// bounded; passing the bound proves the calendar has no business day at all.
+Date step_to_bday(const Date& date, const HolidayCalendar& cal, int step) {
+    const std::size_t limit = 7 * (cal.holidays.size() + 1);
+    std::int64_t serial = Dates::serial_day(date);
+    Date current = date;
+    for (std::size_t steps = 0; !cal.is_bday(current); ++steps) {
+        if (steps == limit) {
+            throw std::invalid_argument("Holiday calendar " + cal.name + " has no business day");
+        }
+        serial += step;
+        current = Dates::from_serial_day(serial);
+    }
+    return current;
+}
+
+}  // namespace
+
+Date following(const Date& date, const HolidayCalendar& cal) {
+    return step_to_bday(date, cal, +1);
+}
+
+Date preceeding(const Date& date, const HolidayCalendar& cal) {
+    return step_to_bday(date, cal, -1);
+}
+
+Date modified_following(const Date& date, const HolidayCalendar& cal) {
+    const Date next = following(date, cal);
+    return next.month() == date.month() ? next : preceeding(date, cal);
+}
+
+Date apply_bdc(const Date& date, const HolidayCalendar& cal,
+               const dates::enums::BusinessDayConvention& bdc) {
+    if (cal.is_bday(date)) {
+        return date;
+    }
+    switch (bdc) {
+        case dates::enums::NO_ADJ:
+            return date;
+        case dates::enums::FOLLOWING:
+            return following(date, cal);
+        case dates::enums::PRECEEDING:
+            return preceeding(date, cal);
+        case dates::enums::MODIFIED_FOLLOWING:
+            return modified_following(date, cal);
+        default:
+            throw std::invalid_argument("Unsupported Business Day Convention: " +
+                                        Enums::enumToString(bdc));
+    }
+}
+
+}  // namespace Calendar
