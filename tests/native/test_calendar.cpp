@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "date/calendar.h"
+
+using namespace dates::enums;
+using Calendar::HolidayCalendar;
+using Dates::make_date;
+
+struct BdcCase {
+    Dates::Date date;
+    BusinessDayConvention bdc;
+    Dates::Date expected;
+};
+
+class ApplyBdc : public ::testing::TestWithParam<BdcCase> {};
+
+TEST_P(ApplyBdc, DefaultCalendar) {
+    const auto& c = GetParam();
+    EXPECT_EQ(Calendar::apply_bdc(c.date, HolidayCalendar(), c.bdc), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Conventions, ApplyBdc,
+    ::testing::Values(
+        // A business day is returned whatever the convention, even an unsupported one.
+        BdcCase{make_date(2024, 3, 15), FOLLOWING, make_date(2024, 3, 15)},
+        BdcCase{make_date(2024, 3, 13), END_OF_MONTH, make_date(2024, 3, 13)},
+        BdcCase{make_date(2024, 3, 16), NO_ADJ, make_date(2024, 3, 16)},
+        BdcCase{make_date(2024, 3, 16), FOLLOWING, make_date(2024, 3, 18)},
+        BdcCase{make_date(2024, 3, 16), MODIFIED_FOLLOWING, make_date(2024, 3, 18)},
+        BdcCase{make_date(2024, 3, 16), PRECEEDING, make_date(2024, 3, 15)},
+        BdcCase{make_date(2024, 8, 31), FOLLOWING, make_date(2024, 9, 2)},
+        BdcCase{make_date(2024, 8, 31), MODIFIED_FOLLOWING, make_date(2024, 8, 30)},
+        BdcCase{make_date(2024, 6, 30), MODIFIED_FOLLOWING, make_date(2024, 6, 28)},
+        BdcCase{make_date(2023, 12, 30), FOLLOWING, make_date(2024, 1, 1)},
+        BdcCase{make_date(2023, 12, 30), MODIFIED_FOLLOWING, make_date(2023, 12, 29)}));
+
+TEST(ApplyBdc, UnsupportedConventionOnANonBusinessDay) {
+    try {
+        Calendar::apply_bdc(make_date(2024, 3, 16), HolidayCalendar(), END_OF_MONTH_ADJ);
+        FAIL() << "expected std::invalid_argument";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_STREQ(e.what(), "Unsupported Business Day Convention: 5");
+    }
+}
+
+TEST(HolidayCalendar, DefaultAndHolidays) {
+    const HolidayCalendar standard;
+    EXPECT_EQ(standard.name, "NO_HOL");
+    EXPECT_TRUE(standard.holidays.empty());
+    ASSERT_EQ(standard.week_ends.size(), 2u);
+    EXPECT_EQ(standard.week_ends[0], std::chrono::Saturday);
+    EXPECT_EQ(standard.week_ends[1], std::chrono::Sunday);
+
+    const HolidayCalendar with_holiday("HOL", {make_date(2024, 3, 18)}, {std::chrono::Saturday, std::chrono::Sunday});
+    EXPECT_FALSE(with_holiday.is_bday(make_date(2024, 3, 18)));
+    EXPECT_EQ(Calendar::apply_bdc(make_date(2024, 3, 16), with_holiday, FOLLOWING), make_date(2024, 3, 19));
+    EXPECT_EQ(Calendar::apply_bdc(make_date(2024, 3, 18), with_holiday, PRECEEDING), make_date(2024, 3, 15));
+}
+
+TEST(HolidayCalendar, ModifiedFollowingRestartsBackwardFromTheDate) {
+    // 2024-05-31 is a Friday holiday: following leaves the month, so the backward
+    // search starts again from the date itself.
+    const HolidayCalendar cal("HOL", {make_date(2024, 5, 31), make_date(2024, 5, 30)},
+                              {std::chrono::Saturday, std::chrono::Sunday});
+    EXPECT_EQ(Calendar::apply_bdc(make_date(2024, 5, 31), cal, MODIFIED_FOLLOWING), make_date(2024, 5, 29));
+}
+
+TEST(HolidayCalendar, NoBusinessDayIsRefused) {
+    using namespace std::chrono;
+    const std::vector<weekday> all_week{Sunday, Monday, Tuesday, Wednesday, Thursday, Friday, Saturday};
+    EXPECT_THROW(HolidayCalendar("ALL", {}, all_week), std::invalid_argument);
+
+    // A calendar edited into having no business day cannot make an adjustment spin forever.
+    HolidayCalendar edited;
+    edited.week_ends = all_week;
+    edited.holidays = {make_date(2024, 3, 20)};
+    for (auto bdc : {FOLLOWING, PRECEEDING, MODIFIED_FOLLOWING}) {
+        EXPECT_THROW(Calendar::apply_bdc(make_date(2024, 3, 16), edited, bdc), std::invalid_argument);
+    }
+}
+
+TEST(HolidayCalendar, LongHolidayRunsAreStillCrossed) {
+    // Only Mondays are business days and four Mondays in a row are holidays.
+    using namespace std::chrono;
+    const HolidayCalendar cal("MON", {make_date(2024, 3, 4), make_date(2024, 3, 11), make_date(2024, 3, 18),
+                                      make_date(2024, 3, 25)},
+                              {Sunday, Tuesday, Wednesday, Thursday, Friday, Saturday});
+    EXPECT_EQ(Calendar::following(make_date(2024, 3, 2), cal), make_date(2024, 4, 1));
+    EXPECT_EQ(Calendar::preceeding(make_date(2024, 3, 31), cal), make_date(2024, 2, 26));
+}
