@@ -3,6 +3,7 @@
 #include "bindings.h"
 #include "casters.h"
 #include "protos/rates_enums.h"
+#include "rates/rates_bindings.h"
 
 namespace py = pybind11;
 using namespace rates::enums;
@@ -33,4 +34,7 @@ void rates_bindings(py::module_& m) {
         .value("LINEAR", LINEAR)
         .value("LOGLINEAR", LOGLINEAR)
         .export_values();
+
+    bind_instruments(rates);
+    bind_refdata(rates);
 }

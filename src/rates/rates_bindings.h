@@ -3,3 +3,8 @@
 #pragma once
 
 #include <pybind11/pybind11.h>
+
+// DebtInstrument, Bill and Bond.
+void bind_instruments(pybind11::module_& rates);
+// DebtInstrumentRefdata, BillRefData, BondRefData and BondRefDataConfig.
+void bind_refdata(pybind11::module_& rates);

@@ -1,0 +1,191 @@
+#include "rates/bond.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/enums.h"
+#include "core/solvers.h"
+#include "date/day_count.h"
+
+namespace LinearInstruments {
+
+using Dates::Date;
+using namespace rates::enums;
+
+Bond::Bond(const std::string& issuer, const std::string& currency, const Date& issue_date, const Date& dated_date,
+           const Date& maturity_date, const dates::enums::BusinessDayConvention& bdc,
+           const dates::enums::DayCountMethod& dcm, const std::string& calendar, const double& quote,
+           const double& coupon_rate, const QuoteType& quote_type, double notional, const Tenor& settlement_lag,
+           const Tenor& pay_freq, const YieldCalcType& yield_type)
+    : DebtInstrument(issuer, currency, issue_date, maturity_date, bdc, dcm, calendar, quote, quote_type, notional,
+                     settlement_lag),
+      dated_date(dated_date),
+      coupon_rate(coupon_rate),
+      pay_freq(pay_freq),
+      yield_type(yield_type) {}
+
+SimpleSchedule Bond::schedule(const EvaluationContext& ctx) {
+    if (_schedule && _schedule->first == ctx.market_date) {
+        return _schedule->second;
+    }
+    SimpleSchedule full_schedule = _get_full_schedule(ctx);
+    const Date settlement_date = get_settlement_date(ctx);
+    if (settlement_date <= dated_date) {
+        return full_schedule;
+    }
+    if (settlement_date > get_maturity_date()) {
+        throw "Settlement Date is past Maturity";
+    }
+    SimpleSchedule adj_schedule;
+    for (auto [accrual_start, accrual_end, day_count, yf, pay_date] : full_schedule) {
+        if (accrual_end <= settlement_date) {
+            continue;
+        }
+        // Only the period that contains settlement is cut.
+        accrual_start = std::max(accrual_start, settlement_date);
+        adj_schedule.emplace_back(accrual_start, accrual_end, Dates::days_between(accrual_start, accrual_end),
+                                  Calendar::year_frac(accrual_start, accrual_end, get_dcm()), pay_date);
+    }
+    _schedule.emplace(ctx.market_date, adj_schedule);
+    return adj_schedule;
+}
+
+PayFlows Bond::flows(const EvaluationContext& ctx) {
+    if (_flows && _flows->first == ctx.market_date) {
+        return _flows->second;
+    }
+    const SimpleSchedule remaining = schedule(ctx);
+    const Date settlement_date = get_settlement_date(ctx);
+    PayFlows result;
+    for (std::size_t index = 0; index < remaining.size(); ++index) {
+        const auto& [accrual_start, accrual_end, day_count, accrual_yf, pay_date] = remaining[index];
+        const double yf = Calendar::year_frac(settlement_date, pay_date, get_dcm());
+        double cash_flow = coupon_rate * accrual_yf * get_notional();
+        // The first payment also returns what the buyer paid for accrued interest.
+        if (index == 0) {
+            cash_flow += accrued_interests(ctx);
+        }
+        if (index + 1 == remaining.size()) {
+            cash_flow += get_notional();
+        }
+        result.emplace_back(pay_date, yf, cash_flow);
+    }
+    _flows.emplace(ctx.market_date, result);
+    return result;
+}
+
+double Bond::accrued_interests(const EvaluationContext& ctx) {
+    const Date settlement_date = get_settlement_date(ctx);
+    const SimpleSchedule full_schedule = _get_full_schedule(ctx);
+    // Nothing accrues before the dated date.
+    if (settlement_date < dated_date) {
+        return 0.0;
+    }
+    Date prev_cpn = dated_date;
+    for (const auto& row : full_schedule) {
+        const Date& key_date = std::get<0>(row);
+        if (key_date > settlement_date) {
+            break;
+        }
+        prev_cpn = key_date;
+    }
+    return coupon_rate * Calendar::year_frac(prev_cpn, settlement_date, get_dcm()) * get_notional();
+}
+
+double Bond::dirty_price(const EvaluationContext& ctx) {
+    switch (get_quote_type()) {
+        case DIRTY_PRICE:
+            return get_quote();
+        case CLEAN_PRICE:
+            return get_quote() + accrued_interests(ctx);
+        case RATE:
+            return yield_to_dirty_price(get_quote(), ctx);
+        default:
+            _unsupported_quote_type("Bonds");
+    }
+}
+
+double Bond::clean_price(const EvaluationContext& ctx) {
+    if (get_quote_type() == CLEAN_PRICE) {
+        return get_quote();
+    }
+    const double dirty = dirty_price(ctx);
+    return dirty - accrued_interests(ctx);
+}
+
+double Bond::yield(const EvaluationContext& ctx) {
+    if (get_quote_type() == RATE) {
+        return get_quote();
+    }
+    return dirty_price_to_yield(dirty_price(ctx), ctx);
+}
+
+double Bond::yield_to_dirty_price(double yield_rate, const EvaluationContext& ctx) {
+    const Date settlement_date = get_settlement_date(ctx);
+    switch (yield_type) {
+        case CURRENT_YIELD:
+            return accrued_interests(ctx) + yield_rate / coupon_rate;
+        case SIMPLE_YIELD: {
+            const double t = Calendar::year_frac(settlement_date, get_maturity_date(), dates::enums::EX_LEAP_365);
+            return accrued_interests(ctx) + (1 / t + coupon_rate) / (1 / t + yield_rate);
+        }
+        case STREET:
+            return _street_dirty_price(yield_rate, ctx);
+        default:
+            throw "Yield Calculation: " + Enums::enumToString(yield_type) + " is not supported";
+    }
+}
+
+double Bond::dirty_price_to_yield(double dp, const EvaluationContext& ctx) {
+    return Solvers::new_raph_solve([this, &ctx](double x) { return yield_to_dirty_price(x, ctx); }, dp, 1e-9,
+                                   1000000.0, 0.05, 1e-6);
+}
+
+// Present value per unit of face of the remaining coupons of c / periods and
+// the redemption, discounted per period at y / periods, the first payment a
+// fraction of a period away. With nothing left to pay the value is 0.
+double Bond::_street_dirty_price(double yield_rate, const EvaluationContext& ctx) {
+    const SimpleSchedule remaining = schedule(ctx);
+    const int periods = _get_yearly_payments();
+    if (remaining.empty()) {
+        return 0.0;
+    }
+    const double yf = std::min(periods * std::get<3>(remaining.front()), 1.0);
+    if (remaining.size() == 1) {
+        return (1 + coupon_rate / periods) / (1 + yield_rate * yf / periods);
+    }
+    const double df = 1 / (1 + yield_rate / periods);
+    const auto payments = static_cast<double>(remaining.size());
+    const double term1 = coupon_rate / periods;
+    const double term2 = term1 * df;
+    // At a zero yield the closed form of the middle coupons is 0/0; their
+    // undiscounted sum is what it tends to.
+    const double term3 = df == 1.0 ? term1 * (payments - 2)
+                                   : term1 * df * df * (1 - std::pow(df, payments - 2)) / (1 - df);
+    const double term4 = std::pow(df, payments - 1);
+    return std::pow(df, yf) * (term1 + term2 + term3 + term4);
+}
+
+SimpleSchedule Bond::_get_full_schedule(const EvaluationContext& ctx) {
+    if (!_full_schedule) {
+        _full_schedule = Schedules::simple_schedule(dated_date, get_maturity_date(), pay_freq, get_bdc(), get_dcm(),
+                                                    _holiday_calendar(ctx));
+    }
+    return *_full_schedule;
+}
+
+int Bond::_get_yearly_payments() {
+    if (!_yearly_payments) {
+        if (pay_freq.years == 1) {
+            _yearly_payments = 1;
+        } else if (pay_freq.years == 0 && pay_freq.weeks == 0 && pay_freq.days == 0 && pay_freq.months > 0 &&
+                   pay_freq.months <= 12) {
+            _yearly_payments = 12 / pay_freq.months;
+        } else {
+            throw "PayFreq is not supported for Yield Componding computations";
+        }
+    }
+    return *_yearly_payments;
+}
+
+}  // namespace LinearInstruments

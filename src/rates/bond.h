@@ -1,0 +1,78 @@
+// Fixed-coupon bond.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "core/context.h"
+#include "rates/instruments.h"
+
+namespace LinearInstruments {
+
+// Prices and formulas are per unit of face; accrued interest and flow amounts
+// include the notional. Schedules, flows and the yearly payment count are
+// cached: the full schedule and the payment count once for the life of the
+// object (the calendar of the first context decides), the remaining schedule
+// and the flows by market date alone.
+class Bond : public DebtInstrument {
+public:
+    Bond(const std::string& issuer, const std::string& currency, const Dates::Date& issue_date,
+         const Dates::Date& dated_date, const Dates::Date& maturity_date,
+         const dates::enums::BusinessDayConvention& bdc, const dates::enums::DayCountMethod& dcm,
+         const std::string& calendar, const double& quote, const double& coupon_rate,
+         const rates::enums::QuoteType& quote_type, double notional, const Tenor& settlement_lag,
+         const Tenor& pay_freq, const rates::enums::YieldCalcType& yield_type);
+
+    // The periods left after settlement, the one containing settlement cut to
+    // start there; the full schedule when settlement is on or before the dated
+    // date. Throws "Settlement Date is past Maturity" (plain string).
+    SimpleSchedule schedule(const EvaluationContext& ctx) override;
+    // One coupon per remaining period, the first also paying the accrued
+    // interest and the last the notional.
+    PayFlows flows(const EvaluationContext& ctx) override;
+
+    // Interest accrued from the last accrual start on or before settlement; 0
+    // while settlement precedes the dated date.
+    double accrued_interests(const EvaluationContext& ctx);
+    // From the quote (RATE, CLEAN_PRICE or DIRTY_PRICE); other quote types throw
+    // the plain string "Quote Type: <number>not supported for Bonds".
+    double dirty_price(const EvaluationContext& ctx);
+    double clean_price(const EvaluationContext& ctx);
+    double yield(const EvaluationContext& ctx);
+    double z_spread(const EvaluationContext& ctx, const std::shared_ptr<YieldCurves::YieldCurve>& curve);
+    double duration(RiskCurves::RiskYieldCurveSet curve, const EvaluationContext& ctx);
+    double convexity(RiskCurves::RiskYieldCurveSet curve, const EvaluationContext& ctx);
+    double dv01(RiskCurves::RiskYieldCurveSet curve, const EvaluationContext& ctx);
+    double effective_convexity(RiskCurves::RiskYieldCurveSet curve, const EvaluationContext& ctx);
+
+    // Dirty price per unit of face at the given yield under the bond's yield
+    // convention; other conventions throw "Yield Calculation: <number> is not supported".
+    double yield_to_dirty_price(double yield_rate, const EvaluationContext& ctx);
+    // The yield whose dirty price is `dp`, by Newton-Raphson from 0.05.
+    double dirty_price_to_yield(double dp, const EvaluationContext& ctx);
+
+    const Dates::Date& get_dated_date() const { return dated_date; }
+    const double& get_coupon_rate() const { return coupon_rate; }
+    const Tenor& get_pay_freq() const { return pay_freq; }
+    const rates::enums::YieldCalcType& get_yield_type() const { return yield_type; }
+
+private:
+    SimpleSchedule _get_full_schedule(const EvaluationContext& ctx);
+    // Coupons per year; throws "PayFreq is not supported for Yield Componding
+    // computations" for a period that is not a whole year or 1 to 12 months.
+    int _get_yearly_payments();
+    double _street_dirty_price(double yield_rate, const EvaluationContext& ctx);
+
+    Dates::Date dated_date;
+    double coupon_rate;
+    Tenor pay_freq;
+    rates::enums::YieldCalcType yield_type;
+    std::optional<SimpleSchedule> _full_schedule;
+    std::optional<std::pair<Dates::Date, SimpleSchedule>> _schedule;
+    std::optional<int> _yearly_payments;
+    std::optional<std::pair<Dates::Date, PayFlows>> _flows;
+};
+
+}  // namespace LinearInstruments

@@ -1,0 +1,46 @@
+#include "rates/instruments.h"
+
+#include "core/enums.h"
+
+namespace LinearInstruments {
+
+DebtInstrument::DebtInstrument(const std::string& issuer, const std::string& currency, const Dates::Date& issue_date,
+                               const Dates::Date& maturity_date, const dates::enums::BusinessDayConvention& bdc,
+                               const dates::enums::DayCountMethod& dcm, const std::string& calendar,
+                               const double& quote, const rates::enums::QuoteType& quote_type, double notional,
+                               const Tenor& settlement_lag)
+    : issuer(issuer),
+      currency(currency),
+      issue_date(issue_date),
+      maturity_date(maturity_date),
+      bdc(bdc),
+      dcm(dcm),
+      calendar(calendar),
+      settlement_lag(settlement_lag),
+      quote(quote),
+      quote_type(quote_type),
+      notional(notional) {}
+
+Dates::Date DebtInstrument::get_settlement_date(const EvaluationContext& ctx) {
+    if (_settlement_date && _settlement_date->first == ctx.market_date) {
+        return _settlement_date->second;
+    }
+    const Dates::Date settlement_date = add_tenor(ctx.market_date, settlement_lag, _holiday_calendar(ctx), bdc);
+    _settlement_date.emplace(ctx.market_date, settlement_date);
+    return settlement_date;
+}
+
+void DebtInstrument::set_quote(const double& new_quote, const rates::enums::QuoteType& new_quote_type) {
+    quote = new_quote;
+    quote_type = new_quote_type;
+}
+
+Calendar::HolidayCalendar DebtInstrument::_holiday_calendar(const EvaluationContext& ctx) const {
+    return ctx.get_calendar(calendar);
+}
+
+void DebtInstrument::_unsupported_quote_type(const std::string& kind) const {
+    throw "Quote Type: " + Enums::enumToString(quote_type) + "not supported for " + kind;
+}
+
+}  // namespace LinearInstruments

@@ -1,0 +1,84 @@
+// The abstract debt instrument shared by bills and bonds.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "core/context.h"
+#include "date/calendar.h"
+#include "date/civil.h"
+#include "date/tenor.h"
+#include "protos/dates_enums.h"
+#include "protos/rates_enums.h"
+#include "rates/schedules.h"
+
+// Taken by the spread and risk measures of the concrete instruments.
+namespace YieldCurves {
+class YieldCurve;
+}
+namespace RiskCurves {
+class RiskYieldCurveSet;
+}
+
+namespace LinearInstruments {
+
+// Rows of (payment date, year fraction from the instrument's reference date,
+// amount including notional), in payment-date order.
+using PayFlows = std::vector<std::tuple<Dates::Date, double, double>>;
+
+class DebtInstrument {
+public:
+    DebtInstrument(const std::string& issuer, const std::string& currency, const Dates::Date& issue_date,
+                   const Dates::Date& maturity_date, const dates::enums::BusinessDayConvention& bdc,
+                   const dates::enums::DayCountMethod& dcm, const std::string& calendar, const double& quote,
+                   const rates::enums::QuoteType& quote_type, double notional, const Tenor& settlement_lag);
+    virtual ~DebtInstrument() = default;
+
+    virtual SimpleSchedule schedule(const EvaluationContext& ctx) = 0;
+    virtual PayFlows flows(const EvaluationContext& ctx) = 0;
+
+    const std::string& get_issuer() const { return issuer; }
+    const std::string& get_currency() const { return currency; }
+    const Dates::Date& get_issue_date() const { return issue_date; }
+    const Dates::Date& get_maturity_date() const { return maturity_date; }
+    const dates::enums::BusinessDayConvention& get_bdc() const { return bdc; }
+    const dates::enums::DayCountMethod& get_dcm() const { return dcm; }
+    const std::string& get_calendar() const { return calendar; }
+    const double& get_quote() const { return quote; }
+    const rates::enums::QuoteType& get_quote_type() const { return quote_type; }
+    const Tenor& get_settlement_lag() const { return settlement_lag; }
+    const double& get_notional() const { return notional; }
+
+    // The market date moved by the settlement lag (calendar units) and adjusted
+    // by the instrument's convention. Cached by market date alone: a context
+    // with the same market date and other calendars gets the cached date.
+    Dates::Date get_settlement_date(const EvaluationContext& ctx);
+    // Leaves every cache as it is.
+    void set_quote(const double& quote, const rates::enums::QuoteType& quote_type);
+
+protected:
+    // The holiday calendar that the context holds under this instrument's calendar name.
+    Calendar::HolidayCalendar _holiday_calendar(const EvaluationContext& ctx) const;
+    // Throws the plain string "Quote Type: <number>not supported for <kind>".
+    [[noreturn]] void _unsupported_quote_type(const std::string& kind) const;
+
+private:
+    std::string issuer;
+    std::string currency;
+    Dates::Date issue_date;
+    Dates::Date maturity_date;
+    dates::enums::BusinessDayConvention bdc;
+    dates::enums::DayCountMethod dcm;
+    std::string calendar;
+    Tenor settlement_lag;
+    double quote;
+    rates::enums::QuoteType quote_type;
+    double notional;
+    // (market date, settlement date) of the last computation.
+    std::optional<std::pair<Dates::Date, Dates::Date>> _settlement_date;
+};
+
+}  // namespace LinearInstruments

@@ -1,0 +1,157 @@
+"""Shared fixtures: a context builder and sample instruments.
+
+Everything is valued on MARKET_DATE (Friday 2024-03-01) with a two-day settlement lag,
+so settlement is Monday 2024-03-04. The one calendar, the default (Saturday and Sunday
+off, no holidays), is held under the name CAL.
+"""
+
+import datetime as dt
+import gc
+import weakref
+
+import pytest
+
+from vandrel import core, rates
+from vandrel import date as vd
+
+MARKET_DATE = dt.date(2024, 3, 1)
+CAL = "CAL"
+
+
+def _context(market_date=MARKET_DATE, calendars=None, calibration_config=None, refdata=None):
+    return core.EvaluationContext(
+        market_date,
+        {CAL: vd.HolidayCalendar()} if calendars is None else calendars,
+        core.CalibrationConfig(10000, 1e-6) if calibration_config is None else calibration_config,
+        rates.BondRefDataConfig({}, {}) if refdata is None else refdata,
+    )
+
+
+@pytest.fixture
+def make_context():
+    """make_context(market_date=MARKET_DATE, calendars=None, calibration_config=None, refdata=None).
+
+    Defaults: {CAL: HolidayCalendar()}, CalibrationConfig(10000, 1e-6) and empty reference data.
+    """
+    return _context
+
+
+@pytest.fixture
+def ctx():
+    """The context of MARKET_DATE with the default calendar under CAL."""
+    return _context()
+
+
+def _bill(maturity=dt.date(2024, 6, 27), quote=0.05, quote_type=rates.QuoteType.RATE, issue=dt.date(2024, 1, 4),
+          notional=1_000_000.0, calendar=CAL):
+    return rates.Bill("UST", "USD", issue, maturity, vd.BDC.FOLLOWING, vd.DCM.ACT_360, calendar, quote, quote_type,
+                      notional, vd.Tenor("2D"))
+
+
+def _bond(maturity=dt.date(2029, 1, 15), coupon=0.05, quote=0.05, quote_type=rates.QuoteType.RATE,
+          yield_type=rates.YieldCalcType.STREET, pay_freq="6M", dated=dt.date(2024, 1, 15), dcm=vd.DCM.ACT_365F,
+          notional=1.0, calendar=CAL):
+    return rates.Bond("UST", "USD", dated, dated, maturity, vd.BDC.FOLLOWING, dcm, calendar, quote, coupon, quote_type,
+                      notional, vd.Tenor("2D"), vd.Tenor(pay_freq), yield_type)
+
+
+@pytest.fixture
+def make_bill():
+    """make_bill(maturity=2024-06-27, quote=0.05, quote_type=RATE, issue=2024-01-04, notional=1e6, calendar=CAL).
+
+    ACT/360, FOLLOWING, settlement lag 2D.
+    """
+    return _bill
+
+
+@pytest.fixture
+def make_bond():
+    """make_bond(maturity=2029-01-15, coupon=0.05, quote=0.05, quote_type=RATE, yield_type=STREET, pay_freq="6M",
+    dated=2024-01-15, dcm=ACT_365F, notional=1.0, calendar=CAL).
+
+    Issue date equals the dated date; FOLLOWING, settlement lag 2D. Coupon dates fall on the 15th
+    of January and July; MARKET_DATE settles in the middle of the first period.
+    """
+    return _bond
+
+
+@pytest.fixture
+def bill():
+    """A 5% discount-rate Bill settling 2024-03-04, maturing Thursday 2024-06-27 (115 days)."""
+    return _bill()
+
+
+@pytest.fixture
+def bond():
+    """A 5% semi-annual STREET Bond quoted at a 5% yield, dated 2024-01-15, maturing 2029-01-15."""
+    return _bond()
+
+
+# A treasury-like market on MARKET_DATE: four bills (discount rates, ACT/360) and seven semi-annual
+# STREET bonds (ACT/365F) out to 30 years, two of them quoted by clean price. Every maturity is a
+# business day, so each instrument puts its maturity pillar on a zero curve. Notional 1: the risk
+# measures mix money values with per-unit prices and agree with each other only at unit notional.
+TREASURY_BILLS = [  # (issue, maturity, discount rate)
+    (dt.date(2023, 10, 5), dt.date(2024, 4, 4), 0.0528),
+    (dt.date(2024, 2, 29), dt.date(2024, 5, 30), 0.0525),
+    (dt.date(2024, 2, 29), dt.date(2024, 8, 29), 0.0515),
+    (dt.date(2024, 2, 22), dt.date(2025, 2, 20), 0.0490),
+]
+TREASURY_BONDS = [  # (dated, maturity, coupon, quote, quote type)
+    (dt.date(2024, 1, 15), dt.date(2026, 1, 15), 0.04250, 0.0460, rates.QuoteType.RATE),
+    (dt.date(2024, 2, 15), dt.date(2027, 2, 15), 0.04125, 0.0445, rates.QuoteType.RATE),
+    (dt.date(2024, 2, 15), dt.date(2029, 2, 15), 0.04000, 0.0425, rates.QuoteType.RATE),
+    (dt.date(2024, 1, 15), dt.date(2031, 1, 15), 0.04000, 0.0427, rates.QuoteType.RATE),
+    (dt.date(2024, 2, 15), dt.date(2034, 2, 15), 0.04000, 0.9823, rates.QuoteType.CLEAN_PRICE),
+    (dt.date(2024, 2, 15), dt.date(2044, 2, 15), 0.04500, 0.0452, rates.QuoteType.RATE),
+    (dt.date(2023, 8, 15), dt.date(2053, 8, 15), 0.04125, 0.9613, rates.QuoteType.CLEAN_PRICE),
+]
+# A starting point from which the Nelson-Siegel-Svensson fit of the treasury set converges with unit
+# weights (the fit only accepts a relative-reduction stop, so not every start does).
+TREASURY_NSS_START = (0.04, 0.01, 0.0, 0.0, 1.0, 5.0)
+
+
+def _treasury_set():
+    bills = [_bill(maturity, rate, issue=issue, notional=1.0) for issue, maturity, rate in TREASURY_BILLS]
+    bonds = [_bond(maturity, coupon, quote, quote_type, dated=dated)
+             for dated, maturity, coupon, quote, quote_type in TREASURY_BONDS]
+    return bills + bonds
+
+
+@pytest.fixture
+def treasury_set():
+    """Eleven fresh instruments of TREASURY_BILLS then TREASURY_BONDS, in maturity order."""
+    return _treasury_set()
+
+
+@pytest.fixture
+def treasury_zero_curve(treasury_set):
+    """A continuous, log-linear ZeroCurve over treasury_set, dated MARKET_DATE, not yet bootstrapped."""
+    return rates.ZeroCurve("UST", MARKET_DATE, treasury_set, rates.DiscountingType.CONTINUOUS,
+                           rates.InterpolationType.LOGLINEAR, rates.InterpolationType.LOGLINEAR)
+
+
+@pytest.fixture
+def treasury_nss_curve(treasury_set):
+    """A continuous NSSBondCurve over treasury_set with unit weights from TREASURY_NSS_START, not yet fitted."""
+    return rates.NSSBondCurve("UST-NSS", MARKET_DATE, rates.NielsonSiegelSvenssonModel(*TREASURY_NSS_START),
+                              treasury_set, [1.0] * len(treasury_set), rates.DiscountingType.CONTINUOUS)
+
+
+def _keeps_alive(make_owner, read):
+    owner = make_owner()
+    alive = weakref.ref(owner)
+    value = read(owner)
+    del owner
+    gc.collect()
+    held = alive() is not None
+    del value
+    gc.collect()
+    return held and alive() is None
+
+
+@pytest.fixture
+def keeps_alive():
+    """keeps_alive(make_owner, read): whether the value read from a fresh owner keeps that owner
+    alive, and only for as long as the value lives (a view into the owner, not a copy)."""
+    return _keeps_alive
