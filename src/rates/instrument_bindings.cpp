@@ -8,6 +8,8 @@
 #include "rates/bond.h"
 #include "rates/rates_bindings.h"
 #include "rates/refdata.h"
+#include "rates/risk_curves.h"
+#include "rates/yield_curve.h"
 
 namespace py = pybind11;
 using namespace LinearInstruments;
@@ -41,7 +43,12 @@ void bind_instruments(py::module_& rates) {
                       const Tenor&>())
         .def("_price", &Bill::price)
         .def("_discount_rate", &Bill::discount_rate)
-        .def("_yield", &Bill::yield);
+        .def("_yield", &Bill::yield)
+        .def("_z_spread", &Bill::z_spread)
+        .def("_duration", &Bill::duration)
+        .def("_convexity", &Bill::convexity)
+        .def("_dv01", &Bill::dv01)
+        .def("_effective_convexity", &Bill::effective_convexity);
 
     py::class_<Bond, DebtInstrument, std::shared_ptr<Bond>>(rates, "Bond")
         .def(py::init<const std::string&, const std::string&, const Date&, const Date&, const Date&,
@@ -54,7 +61,12 @@ void bind_instruments(py::module_& rates) {
         .def("_accrued_interests", &Bond::accrued_interests)
         .def("_dirty_price", &Bond::dirty_price)
         .def("_clean_price", &Bond::clean_price)
-        .def("_yield", &Bond::yield);
+        .def("_yield", &Bond::yield)
+        .def("_z_spread", &Bond::z_spread)
+        .def("_duration", &Bond::duration)
+        .def("_convexity", &Bond::convexity)
+        .def("_dv01", &Bond::dv01)
+        .def("_effective_convexity", &Bond::effective_convexity);
 }
 
 void bind_refdata(py::module_& rates) {

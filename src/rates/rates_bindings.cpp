@@ -10,6 +10,7 @@ using namespace rates::enums;
 
 void rates_bindings(py::module_& m) {
     auto rates = m.def_submodule("rates", "Rates related functionalities");
+    bind_curve_base(rates);
 
     py::enum_<QuoteType>(rates, "QuoteType")
         .value("RATE", RATE)
@@ -29,6 +30,7 @@ void rates_bindings(py::module_& m) {
         .value("CONTINUOUS", CONTINUOUS)
         .value("SIMPLE", SIMPLE)
         .export_values();
+    bind_curves(rates);
 
     py::enum_<InterpolationType>(rates, "InterpolationType")
         .value("LINEAR", LINEAR)

@@ -1,0 +1,49 @@
+#include "rates/curve_pricing.h"
+
+#include <stdexcept>
+
+#include "rates/bill.h"
+#include "rates/bond.h"
+
+namespace LinearInstruments {
+
+namespace {
+
+[[noreturn]] void unsupported_instrument() { throw std::runtime_error("Unsupported instrument type"); }
+
+}  // namespace
+
+double get_instrument_price(const std::shared_ptr<DebtInstrument>& inst, const EvaluationContext& ctx) {
+    if (const auto bill = std::dynamic_pointer_cast<Bill>(inst)) {
+        return bill->get_notional() * bill->price(ctx);
+    }
+    if (const auto bond = std::dynamic_pointer_cast<Bond>(inst)) {
+        return bond->get_notional() * bond->dirty_price(ctx);
+    }
+    unsupported_instrument();
+}
+
+double get_instrument_rate(const std::shared_ptr<DebtInstrument>& inst, const EvaluationContext& ctx) {
+    if (const auto bill = std::dynamic_pointer_cast<Bill>(inst)) {
+        return bill->discount_rate(ctx);
+    }
+    if (const auto bond = std::dynamic_pointer_cast<Bond>(inst)) {
+        return bond->yield(ctx);
+    }
+    unsupported_instrument();
+}
+
+double price_flows_from_curve(const PayFlows& flows, std::shared_ptr<YieldCurves::YieldCurve> curve,
+                              const EvaluationContext& ctx, const dates::enums::DayCountMethod& day_count,
+                              const double& spread) {
+    if (!curve) {
+        throw std::invalid_argument("Cannot price flows over an empty curve");
+    }
+    double value = 0.0;
+    for (const auto& [flow_date, year_fraction, flow_val] : flows) {
+        value = value + (curve->get_df(ctx, flow_date, day_count) + spread) * flow_val;
+    }
+    return value;
+}
+
+}  // namespace LinearInstruments

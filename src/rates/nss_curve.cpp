@@ -1,0 +1,165 @@
+#include "rates/nss_curve.h"
+
+#include <cmath>
+#include <stdexcept>
+
+#include <unsupported/Eigen/NonLinearOptimization>
+#include <unsupported/Eigen/NumericalDiff>
+
+#include "date/day_count.h"
+#include "rates/curve_pricing.h"
+#include "rates/instruments.h"
+
+namespace YieldCurveModels {
+
+using namespace rates::enums;
+
+NielsonSiegelSvenssonModel::NielsonSiegelSvenssonModel(const double& beta0, const double& beta1, const double& beta2,
+                                                       const double& beta3, const double& tau1, const double& tau2)
+    : beta0(beta0), beta1(beta1), beta2(beta2), beta3(beta3), tau1(tau1), tau2(tau2) {}
+
+double NielsonSiegelSvenssonModel::spot_rate(const double& t) const {
+    const double theta1 = t / tau1;
+    const double theta2 = t / tau2;
+    const double exp_term_1 = std::exp(-theta1);
+    const double exp_term_2 = std::exp(-theta2);
+    const double term1 = (1 - exp_term_1) / theta1;
+    const double term2 = term1 - exp_term_1;
+    const double term3 = (1 - exp_term_2) / theta2 - exp_term_2;
+    return beta0 + beta1 * term1 + beta2 * term2 + beta3 * term3;
+}
+
+double NielsonSiegelSvenssonModel::df(const double& t, const DiscountingType& discounting_type) const {
+    switch (discounting_type) {
+        case SIMPLE:
+            return std::pow(1 / (1 + spot_rate(t)), t);
+        case CONTINUOUS:
+            return std::exp(-spot_rate(t) * t);
+    }
+    throw YieldCurves::unsupported_discounting(discounting_type);
+}
+
+}  // namespace YieldCurveModels
+
+namespace {
+
+using YieldCurveModels::NielsonSiegelSvenssonModel;
+
+constexpr int nss_parameter_count = 6;
+
+NielsonSiegelSvenssonModel model_from(const Eigen::VectorXd& x) {
+    return NielsonSiegelSvenssonModel(x[0], x[1], x[2], x[3], x[4], x[5]);
+}
+
+Eigen::VectorXd parameters_of(const NielsonSiegelSvenssonModel& model) {
+    Eigen::VectorXd x(nss_parameter_count);
+    x << model.beta0, model.beta1, model.beta2, model.beta3, model.tau1, model.tau2;
+    return x;
+}
+
+}  // namespace
+
+namespace Calibration {
+
+NSSCostFunction::NSSCostFunction(const int& m_inputs, const int& m_values, const std::vector<double>& targets,
+                                 const std::vector<double>& weights, const Dates::Date& curve_date,
+                                 const EvaluationContext& ctx, const rates::enums::DiscountingType& discounting_type,
+                                 YieldCurves::InstrumentList instruments)
+    : CalibrationFunctor(m_inputs, m_values),
+      targets(targets),
+      weights(weights),
+      curve_date(curve_date),
+      ctx(ctx),
+      discounting_type(discounting_type) {
+    for (const auto& instrument : instruments) {
+        auto copy = YieldCurves::copy_instrument(instrument);
+        if (!copy) {
+            throw std::string("Unsupported instrument type");
+        }
+        this->instruments.push_back(std::move(copy));
+    }
+}
+
+int NSSCostFunction::operator()(const InputType& x, ValueType& fvec) const {
+    const auto model = model_from(x);
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        double value = 0.0;
+        for (const auto& [pay_date, yf, flow_val] : instruments[i]->flows(ctx)) {
+            value += model.df(yf, discounting_type) * flow_val;
+        }
+        fvec[static_cast<Eigen::Index>(i)] = weights[i] * (targets[i] - value);
+    }
+    return 0;
+}
+
+}  // namespace Calibration
+
+namespace YieldCurves {
+
+NSSBondCurve::NSSBondCurve(const std::string& name, const Dates::Date& curve_date,
+                           const NielsonSiegelSvenssonModel& model, const InstrumentList& instruments,
+                           const std::vector<double>& weights, const rates::enums::DiscountingType& discounting_type)
+    : YieldCurve(name, curve_date, discounting_type, instruments), model(model), weights(weights) {
+    if (weights.size() < instruments.size()) {
+        throw std::invalid_argument("NSSBondCurve needs one weight per instrument: " +
+                                    std::to_string(weights.size()) + " weights for " +
+                                    std::to_string(instruments.size()) + " instruments");
+    }
+}
+
+NSSBondCurve::NSSBondCurve(const NSSBondCurve& other) : YieldCurve(other), model(other.model), weights(other.weights) {}
+
+NielsonSiegelSvenssonModel NSSBondCurve::get_model() const { return model; }
+
+void NSSBondCurve::set_quotes(const QuoteList& quotes) {
+    _check_quote_count(quotes);
+    _is_calibrated = false;
+    model = NielsonSiegelSvenssonModel(0.0, 0.0, 0.0, 0.0, 1.0, 1.0);
+    _apply_quotes(quotes);
+}
+
+double NSSBondCurve::get_fwd(const EvaluationContext&, const Dates::Date&, const Dates::Date&) { return 0.0; }
+
+void NSSBondCurve::calibrate(const EvaluationContext& ctx) {
+    if (_is_calibrated) {
+        return;
+    }
+    EvaluationContext new_ctx(ctx);
+    new_ctx.market_date = curve_date;
+    Eigen::VectorXd x = parameters_of(model);
+    const int m_values = static_cast<int>(instruments.size());
+    std::vector<double> prices;
+    for (const auto& instrument : instruments) {
+        prices.push_back(LinearInstruments::get_instrument_price(instrument, new_ctx));
+    }
+    const Calibration::NSSCostFunction functor(nss_parameter_count, m_values, prices, weights, curve_date, new_ctx,
+                                               discounting_type, instruments);
+    Eigen::NumericalDiff<Calibration::NSSCostFunction, Eigen::Forward> num_diff(functor, 0.0);
+    Eigen::LevenbergMarquardt<decltype(num_diff)> lm(num_diff);
+    lm.parameters.maxfev = ctx.calibration_config.max_iter;
+    if (lm.minimize(x) != Eigen::LevenbergMarquardtSpace::RelativeReductionTooSmall) {
+        throw std::runtime_error("Calibration failed!");
+    }
+    model = model_from(x);
+    _is_calibrated = true;
+}
+
+double NSSBondCurve::get_spot_rate(const EvaluationContext& ctx, const Dates::Date& dt,
+                                   const dates::enums::DayCountMethod& day_count) {
+    calibrate(ctx);
+    if (dt < curve_date) {
+        throw std::runtime_error(past_date_message);
+    }
+    return model.spot_rate(Calendar::year_frac(curve_date, dt, day_count));
+}
+
+double NSSBondCurve::get_df(const EvaluationContext& ctx, const Dates::Date& dt,
+                            const dates::enums::DayCountMethod& day_count) {
+    calibrate(ctx);
+    if (dt < curve_date) {
+        throw std::string(past_date_message);
+    }
+    return model.df(Calendar::year_frac(curve_date, dt, day_count), discounting_type);
+}
+
+}  // namespace YieldCurves

@@ -1,0 +1,175 @@
+#include "rates/zero_curve.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <stdexcept>
+
+#include "core/enums.h"
+#include "core/solvers.h"
+#include "date/day_count.h"
+#include "rates/curve_pricing.h"
+#include "rates/instruments.h"
+
+namespace YieldCurves {
+
+using LinearInstruments::DebtInstrument;
+using namespace rates::enums;
+
+ZeroCurve::ZeroCurve(const std::string& name, const Dates::Date& curve_date, const InstrumentList& instruments,
+                     const DiscountingType& discounting_type, const InterpolationType& interpolation_type,
+                     const InterpolationType& extrapolation_type)
+    : YieldCurve(name, curve_date, discounting_type, instruments),
+      interpolation_type(interpolation_type),
+      extrapolation_type(extrapolation_type) {
+    if (std::any_of(this->instruments.begin(), this->instruments.end(), [](const auto& inst) { return !inst; })) {
+        throw std::invalid_argument("A zero curve cannot be built on an empty instrument");
+    }
+    std::stable_sort(this->instruments.begin(), this->instruments.end(), [](const auto& a, const auto& b) {
+        return a->get_maturity_date() < b->get_maturity_date();
+    });
+    _discount_factors.emplace(curve_date, 1.0);
+}
+
+ZeroCurve::ZeroCurve(const ZeroCurve& other)
+    : YieldCurve(other), interpolation_type(other.interpolation_type), extrapolation_type(other.extrapolation_type) {}
+
+void ZeroCurve::set_quotes(const QuoteList& quotes) {
+    _check_quote_count(quotes);
+    _is_calibrated = false;
+    _discount_factors.clear();
+    _discount_factors.emplace(curve_date, 1.0);
+    _apply_quotes(quotes);
+}
+
+double ZeroCurve::get_fwd(const EvaluationContext&, const Dates::Date&, const Dates::Date&) { return 0.0; }
+
+std::map<Dates::Date, double> ZeroCurve::get_pillars() const { return _discount_factors; }
+
+double ZeroCurve::interpolate_df(const Pillar& lb, const Pillar& ub, const Dates::Date& dt) const {
+    const auto total_duration = Dates::serial_day(ub.first) - Dates::serial_day(lb.first);
+    const auto duration = Dates::serial_day(dt) - Dates::serial_day(lb.first);
+    const double dl = lb.second;
+    const double du = ub.second;
+    switch (interpolation_type) {
+        case LINEAR:
+            return dl + ((du - dl) * static_cast<double>(duration)) / static_cast<double>(total_duration);
+        case LOGLINEAR:
+            return std::exp(std::log(dl) + ((std::log(du) - std::log(dl)) * static_cast<double>(duration)) /
+                                               static_cast<double>(total_duration));
+    }
+    throw std::runtime_error("Interpolation Type: " + Enums::enumToString(interpolation_type) + " is not supported");
+}
+
+void ZeroCurve::calibrate(const EvaluationContext& ctx) {
+    if (_is_calibrated) {
+        return;
+    }
+    // Only a copy that never got its quotes lacks the curve-date pillar.
+    if (_discount_factors.empty()) {
+        throw std::runtime_error("Zero curve " + name + " has no pillars: set its quotes before using it");
+    }
+    for (const auto& instrument : instruments) {
+        _bootstrap(instrument, ctx);
+    }
+    _is_calibrated = true;
+}
+
+void ZeroCurve::_bootstrap(const std::shared_ptr<DebtInstrument>& instrument, const EvaluationContext& ctx) {
+    const double target = LinearInstruments::get_instrument_price(instrument, ctx);
+    const auto flows = instrument->flows(ctx);
+    double value = 0.0;
+    std::vector<DatedAmount> dfs_to_solve;
+    for (const auto& [flow_date, year_fraction, flow_val] : flows) {
+        if (flow_date == instrument->get_maturity_date()) {
+            const double df = dfs_to_solve.empty()
+                                  ? (target - value) / flow_val
+                                  : _solve_maturity_df(target, value, {flow_date, flow_val}, dfs_to_solve);
+            _discount_factors.insert_or_assign(flow_date, df);
+        } else if (const auto known = _discount_factors.find(flow_date); known != _discount_factors.end()) {
+            value += flow_val * known->second;
+        } else if (const auto bracket = _bracketing_pillars(flow_date)) {
+            const double df = interpolate_df(bracket->first, bracket->second, flow_date);
+            value += flow_val * df;
+            _discount_factors.emplace(flow_date, df);
+        } else {
+            dfs_to_solve.emplace_back(flow_date, flow_val);
+        }
+    }
+}
+
+double ZeroCurve::_solve_maturity_df(double target, double value, const DatedAmount& maturity_flow,
+                                     const std::vector<DatedAmount>& dfs_to_solve) {
+    const Pillar lb = _last_pillar_before(dfs_to_solve.front().first);
+    const auto& [flow_date, flow_val] = maturity_flow;
+    // Leaves the pillars of its last evaluation behind; the solver's last
+    // evaluation is at the root it returns, so they match the solved pillar.
+    auto price_at_maturity_df = [this, dfs_to_solve, value, flow_val, lb, flow_date](double x) {
+        double pv = value + x * flow_val;
+        for (const auto& [date, amount] : dfs_to_solve) {
+            const double df = interpolate_df(lb, {flow_date, x}, date);
+            pv += amount * df;
+            _discount_factors.insert_or_assign(date, df);
+        }
+        return pv;
+    };
+    return Solvers::new_raph_solve(price_at_maturity_df, target, 1e-9, 1000000.0, 0.05, 1e-6);
+}
+
+std::optional<std::pair<Pillar, Pillar>> ZeroCurve::_bracketing_pillars(const Dates::Date& dt) const {
+    const auto after = _discount_factors.upper_bound(dt);
+    if (after == _discount_factors.end()) {
+        return std::nullopt;
+    }
+    auto before = _discount_factors.lower_bound(dt);
+    if (before == _discount_factors.begin()) {
+        return std::nullopt;
+    }
+    --before;
+    return std::make_pair(*before, *after);
+}
+
+Pillar ZeroCurve::_last_pillar_before(const Dates::Date& dt) const {
+    const auto not_before = _discount_factors.lower_bound(dt);
+    if (not_before == _discount_factors.begin()) {
+        throw std::runtime_error("Zero curve " + name + " cannot bootstrap a flow that has no pillar before it");
+    }
+    return *std::prev(not_before);
+}
+
+double ZeroCurve::_extrapolate(const Dates::Date& dt) const {
+    if (_discount_factors.size() < 2) {
+        throw std::runtime_error("Zero curve " + name + " needs two pillars to extrapolate from");
+    }
+    const auto last = std::prev(_discount_factors.end());
+    return interpolate_df(*std::prev(last), *last, dt);
+}
+
+double ZeroCurve::get_df(const EvaluationContext& ctx, const Dates::Date& dt, const dates::enums::DayCountMethod&) {
+    calibrate(ctx);
+    if (const auto known = _discount_factors.find(dt); known != _discount_factors.end()) {
+        return known->second;
+    }
+    const auto bracket = _bracketing_pillars(dt);
+    const double df = bracket ? interpolate_df(bracket->first, bracket->second, dt) : _extrapolate(dt);
+    _discount_factors.emplace(dt, df);
+    return df;
+}
+
+double ZeroCurve::get_spot_rate(const EvaluationContext& ctx, const Dates::Date& dt,
+                                const dates::enums::DayCountMethod& day_count) {
+    calibrate(ctx);
+    const double t = Calendar::year_frac(curve_date, dt, day_count);
+    if (dt < curve_date) {
+        throw std::runtime_error(past_date_message);
+    }
+    switch (discounting_type) {
+        case CONTINUOUS:
+            return -std::log(get_df(ctx, dt, day_count)) / t;
+        case SIMPLE:
+            return std::exp(-std::log(get_df(ctx, dt, day_count)) / t) - 1;
+    }
+    throw unsupported_discounting(discounting_type);
+}
+
+}  // namespace YieldCurves
