@@ -3,6 +3,8 @@
 import datetime
 from typing import ClassVar
 
+from vandrel._enum import _Enum
+
 class Tenor:
     """A period such as "2D", "3W", "6M" or "10Y"."""
 
@@ -14,7 +16,7 @@ class HolidayCalendar:
 
     def __init__(self) -> None: ...
 
-class BDC:
+class BDC(_Enum):
     """Business-day convention. Other numbers, e.g. BDC(4), give a value named "???"."""
 
     NO_ADJ: ClassVar[BDC]
@@ -22,15 +24,8 @@ class BDC:
     MODIFIED_FOLLOWING: ClassVar[BDC]
     PRECEEDING: ClassVar[BDC]
     __members__: ClassVar[dict[str, BDC]]
-    def __init__(self, value: int, /) -> None: ...
-    def __int__(self) -> int: ...
-    def __index__(self) -> int: ...
-    @property
-    def name(self) -> str: ...
-    @property
-    def value(self) -> int: ...
 
-class DCM:
+class DCM(_Enum):
     """Day-count method. DCM(4) is the 365-day method that skips 29 February."""
 
     ACT_ACT: ClassVar[DCM]
@@ -38,13 +33,6 @@ class DCM:
     ACT_365: ClassVar[DCM]
     ACT_365F: ClassVar[DCM]
     __members__: ClassVar[dict[str, DCM]]
-    def __init__(self, value: int, /) -> None: ...
-    def __int__(self) -> int: ...
-    def __index__(self) -> int: ...
-    @property
-    def name(self) -> str: ...
-    @property
-    def value(self) -> int: ...
 
 NO_ADJ: BDC
 FOLLOWING: BDC

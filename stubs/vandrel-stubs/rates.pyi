@@ -4,6 +4,7 @@ import datetime
 from collections.abc import Sequence
 from typing import ClassVar
 
+from vandrel._enum import _Enum
 from vandrel.core import EvaluationContext
 from vandrel.date import BDC, DCM, Tenor
 
@@ -41,47 +42,26 @@ class NielsonSiegelSvenssonModel:
     def _df(self, t: float, discounting_type: DiscountingType, /) -> float:
         """Discount factor at t years."""
 
-class QuoteType:
+class QuoteType(_Enum):
     RATE: ClassVar[QuoteType]
     SPREAD: ClassVar[QuoteType]
     PRICE: ClassVar[QuoteType]
     CLEAN_PRICE: ClassVar[QuoteType]
     DIRTY_PRICE: ClassVar[QuoteType]
     __members__: ClassVar[dict[str, QuoteType]]
-    def __init__(self, value: int, /) -> None: ...
-    def __int__(self) -> int: ...
-    def __index__(self) -> int: ...
-    @property
-    def name(self) -> str: ...
-    @property
-    def value(self) -> int: ...
 
-class YieldCalcType:
+class YieldCalcType(_Enum):
     CURRENT_YIELD: ClassVar[YieldCalcType]
     SIMPLE_YIELD: ClassVar[YieldCalcType]
     STREET: ClassVar[YieldCalcType]
     __members__: ClassVar[dict[str, YieldCalcType]]
-    def __init__(self, value: int, /) -> None: ...
-    def __int__(self) -> int: ...
-    def __index__(self) -> int: ...
-    @property
-    def name(self) -> str: ...
-    @property
-    def value(self) -> int: ...
 
-class DiscountingType:
+class DiscountingType(_Enum):
     """SIMPLE is annual compounding, df = (1 + r) ** -t; CONTINUOUS is df = exp(-r * t)."""
 
     CONTINUOUS: ClassVar[DiscountingType]
     SIMPLE: ClassVar[DiscountingType]
     __members__: ClassVar[dict[str, DiscountingType]]
-    def __init__(self, value: int, /) -> None: ...
-    def __int__(self) -> int: ...
-    def __index__(self) -> int: ...
-    @property
-    def name(self) -> str: ...
-    @property
-    def value(self) -> int: ...
 
 class NSSBondCurve(YieldCurve):
     """Nelson-Siegel-Svensson curve fitted to its instruments' prices by weighted least squares."""
@@ -123,17 +103,10 @@ class RiskYieldCurveSet:
     def _get_parallel_curve(self, shock: float, ctx: EvaluationContext, /) -> YieldCurve:
         """The curve re-quoted at each instrument's rate plus shock; the base curve itself for 0.0."""
 
-class InterpolationType:
+class InterpolationType(_Enum):
     LINEAR: ClassVar[InterpolationType]
     LOGLINEAR: ClassVar[InterpolationType]
     __members__: ClassVar[dict[str, InterpolationType]]
-    def __init__(self, value: int, /) -> None: ...
-    def __int__(self) -> int: ...
-    def __index__(self) -> int: ...
-    @property
-    def name(self) -> str: ...
-    @property
-    def value(self) -> int: ...
 
 RATE: QuoteType
 SPREAD: QuoteType

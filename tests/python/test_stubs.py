@@ -20,6 +20,10 @@ STUBS = pathlib.Path(__file__).resolve().parents[2] / "stubs" / "vandrel-stubs"
 # pybind11 qualifies registered types with their module and names not yet registered with their
 # C++ namespaces; the stubs use the bare class name for both.
 _QUALIFIERS = re.compile(r"\bvandrel\.\w+\.|\b\w+::")
+# Stub-only bases (in the _*.pyi stubs) that gather what several registered classes offer; their
+# members count as declared on each class that derives from them.
+_STUB_BASES = {node.name: node for path in STUBS.glob("_*.pyi")
+               for node in ast.parse(path.read_text()).body if isinstance(node, ast.ClassDef)}
 
 
 def _registered(owner, name):
@@ -93,9 +97,11 @@ def _compare(owner, body, in_class, path, problems):
             problems.append(f"{where}: {kind} in the stubs, {runtime_kind} at run time")
         elif kind == "class":
             bases = [b.__name__ for b in value.__bases__ if b.__module__.startswith("vandrel")]
-            if [ast.unparse(b) for b in node.bases] != bases:
+            stub_bases = [ast.unparse(b) for b in node.bases]
+            if [b for b in stub_bases if b not in _STUB_BASES] != bases:
                 problems.append(f"{where}: bases differ from {bases}")
-            _compare(value, node.body, True, where, problems)
+            inherited = [member for b in stub_bases if b in _STUB_BASES for member in _STUB_BASES[b].body]
+            _compare(value, inherited + node.body, True, where, problems)
         elif kind == "function":
             if [a.arg for a in node.args.args] not in ([], ["self"]) or node.args.kwonlyargs:
                 problems.append(f"{where}: arguments must be positional-only")
