@@ -1,4 +1,5 @@
 #include "bindings.h"
+#include "pickling.h"
 
 namespace py = pybind11;
 
@@ -19,5 +20,6 @@ PYBIND11_MODULE(vandrel, m) {
     date_bindings(m);
     rates_bindings(m);
     core_bindings(m);
+    Bindings::define_reduce(m);
     m.attr("__version__") = "dev";
 }

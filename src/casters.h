@@ -6,6 +6,7 @@
 #include <datetime.h>
 
 #include "date/civil.h"
+#include "object_guard.h"
 
 namespace pybind11::detail {
 

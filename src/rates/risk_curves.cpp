@@ -41,7 +41,11 @@ std::shared_ptr<YieldCurve> copy_curve(const std::shared_ptr<YieldCurve>& curve)
 
 }  // namespace
 
-RiskYieldCurveSet::RiskYieldCurveSet(const std::shared_ptr<YieldCurve>& base_curve) : base_curve(base_curve) {}
+RiskYieldCurveSet::RiskYieldCurveSet(const std::shared_ptr<YieldCurve>& base_curve) : base_curve(base_curve) {
+    if (!base_curve) {
+        throw std::invalid_argument("A risk curve set needs a base curve");
+    }
+}
 
 std::shared_ptr<YieldCurve> RiskYieldCurveSet::get_parallel_curve(const double& shock, const EvaluationContext& ctx) {
     check_shock(shock);
@@ -56,8 +60,6 @@ std::shared_ptr<YieldCurve> RiskYieldCurveSet::get_parallel_curve(const double& 
 
 std::shared_ptr<YieldCurve> RiskYieldCurveSet::apply_parallel_shock(const double& shock, const EvaluationContext& ctx) {
     check_shock(shock);
-    // The copy comes first so that an empty base handle fails as an unsupported
-    // curve before its name is read.
     auto shocked_curve = copy_curve(base_curve);
     const std::string suffix = shock > 0.0 ? "UP" : "DN";
     shocked_curve->set_name(base_curve->get_name() + suffix + fixed_six(shock));

@@ -12,6 +12,7 @@ namespace RiskCurves {
 
 class RiskYieldCurveSet {
 public:
+    // Throws std::invalid_argument for an empty base handle.
     explicit RiskYieldCurveSet(const std::shared_ptr<YieldCurves::YieldCurve>& base_curve);
 
     // The base curve itself for a shock of 0.0 (or -0.0); otherwise the cached

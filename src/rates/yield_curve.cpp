@@ -1,5 +1,7 @@
 #include "rates/yield_curve.h"
 
+#include <algorithm>
+
 #include "core/enums.h"
 #include "rates/bill.h"
 #include "rates/bond.h"
@@ -26,7 +28,11 @@ std::shared_ptr<DebtInstrument> copy_instrument(const std::shared_ptr<DebtInstru
 
 YieldCurve::YieldCurve(const std::string& name, const Dates::Date& curve_date,
                        const rates::enums::DiscountingType& discounting_type, const InstrumentList& instruments)
-    : name(name), curve_date(curve_date), discounting_type(discounting_type), instruments(instruments) {}
+    : name(name), curve_date(curve_date), discounting_type(discounting_type), instruments(instruments) {
+    if (std::any_of(instruments.begin(), instruments.end(), [](const auto& inst) { return !inst; })) {
+        throw std::invalid_argument("Curve " + name + " cannot be built on an empty instrument");
+    }
+}
 
 YieldCurve::YieldCurve(const YieldCurve& other)
     : name(other.name), curve_date(other.curve_date), discounting_type(other.discounting_type) {

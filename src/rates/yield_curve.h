@@ -36,7 +36,8 @@ std::shared_ptr<LinearInstruments::DebtInstrument> copy_instrument(
 class YieldCurve {
 public:
     // Shares the instrument objects: quotes set through the curve are seen by
-    // every other holder of them.
+    // every other holder of them. Throws std::invalid_argument for an empty
+    // instrument handle.
     YieldCurve(const std::string& name, const Dates::Date& curve_date,
                const rates::enums::DiscountingType& discounting_type, const InstrumentList& instruments);
     // Deep: the copy owns new instruments, so re-quoting it never reaches the

@@ -22,9 +22,6 @@ ZeroCurve::ZeroCurve(const std::string& name, const Dates::Date& curve_date, con
     : YieldCurve(name, curve_date, discounting_type, instruments),
       interpolation_type(interpolation_type),
       extrapolation_type(extrapolation_type) {
-    if (std::any_of(this->instruments.begin(), this->instruments.end(), [](const auto& inst) { return !inst; })) {
-        throw std::invalid_argument("A zero curve cannot be built on an empty instrument");
-    }
     std::stable_sort(this->instruments.begin(), this->instruments.end(), [](const auto& a, const auto& b) {
         return a->get_maturity_date() < b->get_maturity_date();
     });

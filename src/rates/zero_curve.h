@@ -24,8 +24,7 @@ class ZeroCurve : public YieldCurve {
 public:
     // Sorts its own list by maturity (the caller's list keeps its order);
     // instruments with equal maturities keep the order given. Starts with the
-    // single pillar curve_date -> 1.0. Throws std::invalid_argument for an
-    // empty instrument handle, which has no maturity to sort by.
+    // single pillar curve_date -> 1.0.
     ZeroCurve(const std::string& name, const Dates::Date& curve_date, const InstrumentList& instruments,
               const rates::enums::DiscountingType& discounting_type,
               const rates::enums::InterpolationType& interpolation_type,

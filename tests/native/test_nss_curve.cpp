@@ -70,3 +70,10 @@ TEST(NSSBondCurveFit, FailureKeepsTheStartAndRetries) {
         EXPECT_TRUE(same_parameters(curve.get_model(), start));
     }
 }
+
+TEST(NSSBondCurveConstruction, EmptyInstrumentHandleIsRejected) {
+    const NielsonSiegelSvenssonModel start(0.04, 0.01, 0.0, 0.0, 1.0, 5.0);
+    EXPECT_THROW(NSSBondCurve("N", market_date, start, {bill(make_date(2024, 8, 29), 0.975), nullptr}, {1.0, 1.0},
+                              CONTINUOUS),
+                 std::invalid_argument);
+}

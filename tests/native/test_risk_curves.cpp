@@ -92,13 +92,10 @@ TEST(RiskYieldCurveSet, FailuresCacheNothing) {
     EXPECT_THROW(set.apply_parallel_shock(nan, ctx), std::invalid_argument);
     EXPECT_TRUE(set.parallel_shocks.empty());
 
-    for (const std::shared_ptr<YieldCurve>& base :
-         {std::shared_ptr<YieldCurve>(std::make_shared<FlatCurve>(1.0)), std::shared_ptr<YieldCurve>()}) {
-        RiskYieldCurveSet unsupported(base);
-        EXPECT_EQ(runtime_error_text([&] { unsupported.get_parallel_curve(0.0001, ctx); }),
-                  "Unsupported YieldCurve type");
-        EXPECT_TRUE(unsupported.parallel_shocks.empty());
-    }
+    RiskYieldCurveSet unsupported(std::make_shared<FlatCurve>(1.0));
+    EXPECT_EQ(runtime_error_text([&] { unsupported.get_parallel_curve(0.0001, ctx); }),
+              "Unsupported YieldCurve type");
+    EXPECT_TRUE(unsupported.parallel_shocks.empty());
 
     RiskYieldCurveSet unpriceable(zero_curve({bill(make_date(2024, 8, 29), 0.975, CLEAN_PRICE)}));
     EXPECT_EQ(thrown_text<std::string>([&] { unpriceable.get_parallel_curve(0.0001, ctx); }),
@@ -139,4 +136,8 @@ TEST(RiskMeasures, WorkOnACopyOfTheSet) {
     the_bill.convexity(set, ctx);
     EXPECT_EQ(set.parallel_shocks.size(), 2u);
     EXPECT_EQ(set.get_parallel_curve(0.0001, ctx), up);
+}
+
+TEST(RiskYieldCurveSet, EmptyBaseHandleIsRejected) {
+    EXPECT_THROW(RiskYieldCurveSet(std::shared_ptr<YieldCurve>()), std::invalid_argument);
 }

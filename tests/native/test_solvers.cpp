@@ -68,3 +68,36 @@ TEST(NewRaphSolve, StopsAtTheFirstNanIterate) {
     ASSERT_EQ(points.size(), 6u);
     EXPECT_NEAR(points[3], -3.6, 1e-6);
 }
+
+// Every iterate follows from the one before, so one that comes back exactly
+// starts a cycle of points already tested: the search ends at the repeat.
+TEST(NewRaphSolve, StopsOnceAnIterateRepeats) {
+    std::vector<double> points;
+    // A flat function: the step is infinite, and infinity steps to itself.
+    auto text = thrown_text<std::string>(
+        [&] { new_raph_solve(Recorder{&points, [](double) { return 2.0; }}, 1.0, 1e-9, 1e6, 0.05, 1e-6); });
+    EXPECT_EQ(text, no_convergence_1e6);
+    EXPECT_EQ(points.size(), 6u);
+    EXPECT_EQ(points[3], -std::numeric_limits<double>::infinity());
+
+    // |x| never reaches -1; its steps swing between 1 and -1.
+    points.clear();
+    text = thrown_text<std::string>(
+        [&] { new_raph_solve(Recorder{&points, [](double x) { return std::abs(x); }}, -1.0, 1e-9, 1e6, 1.0, 1e-6); });
+    EXPECT_EQ(text, no_convergence_1e6);
+    EXPECT_EQ(points.size(), 9u);
+}
+
+TEST(CycleDetector, FindsACycleOfAnyPeriodAfterAnyLeadIn) {
+    for (int lead_in : {0, 1, 5, 40}) {
+        for (int period : {1, 2, 3, 7, 100}) {
+            Solvers::CycleDetector cycle(-1.0);
+            int terms = 0;
+            auto term = [&](int n) { return n < lead_in ? -2.0 - n : static_cast<double>((n - lead_in) % period); };
+            while (!cycle.repeats(term(++terms))) {
+                ASSERT_LT(terms, 4 * (lead_in + period) + 4) << lead_in << " " << period;
+            }
+            EXPECT_GE(terms, lead_in + period);
+        }
+    }
+}

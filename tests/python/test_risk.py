@@ -116,6 +116,6 @@ def test_measures_reuse_only_what_the_callers_set_holds(treasury_zero_curve, tre
     assert bond._duration(held, ctx) != bond._duration(empty, ctx)
 
 
-def test_risk_set_without_a_curve_fails_on_the_first_shock(bill, ctx):
-    with pytest.raises(RuntimeError, match="^Unsupported YieldCurve type$"):
-        bill._duration(risk_set(None), ctx)
+def test_risk_set_needs_a_base_curve():
+    with pytest.raises(ValueError, match="^A risk curve set needs a base curve$"):
+        risk_set(None)
