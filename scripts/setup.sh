@@ -62,6 +62,9 @@ install_vandrel() {
     python -m pip install -q --disable-pip-version-check --no-build-isolation .
 }
 
+# Progress on stderr, so that what the calling script prints stays clean.
 install_system_packages
+echo "== Setting up the Python 3.12 environment in .venv" >&2
 make_venv
+echo "== Building vandrel and installing it into .venv" >&2
 install_vandrel

@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
-# Runs every test: the native unit tests (ctest) and the Python tests (pytest).
+# Runs every test: the native unit tests (ctest) and the Python tests (pytest), then both again
+# built with AddressSanitizer and UndefinedBehaviorSanitizer (scripts/test-sanitized.sh).
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
+echo "== Building the native tests in build/native"
 cmake -S . -B build/native -G Ninja -DVANDREL_BUILD_PYTHON=OFF -DVANDREL_BUILD_TESTS=ON >/dev/null
 cmake --build build/native
+echo "== Native tests"
 ctest --test-dir build/native --output-on-failure
 
+echo "== Python tests"
 python -m pytest -q
+
+bash scripts/test-sanitized.sh
