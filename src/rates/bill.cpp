@@ -20,17 +20,23 @@ Bill::Bill(const std::string& issuer, const std::string& currency, const Date& i
 
 SimpleSchedule Bill::schedule(const EvaluationContext& ctx) {
     const Date ref_date = _reference_date(ctx);
+    // A matured bill has nothing left to value; its formulas would give a
+    // price above par and a yield as if it had not.
+    if (get_settlement_date(ctx) > get_maturity_date()) {
+        throw "Settlement Date is past Maturity";
+    }
     const Date pay_date = Calendar::apply_bdc(get_maturity_date(), _holiday_calendar(ctx), get_bdc());
     return {{ref_date, get_maturity_date(), Dates::days_between(ref_date, get_maturity_date()),
              Calendar::year_frac(ref_date, get_maturity_date(), get_dcm()), pay_date}};
 }
 
-PayFlows Bill::flows(const EvaluationContext& ctx) {
+PayFlows Bill::unit_flows(const EvaluationContext& ctx) {
+    _check_notional();
     const Date ref_date = _reference_date(ctx);
     PayFlows result;
     for (const auto& row : schedule(ctx)) {
         const Date& pay_date = std::get<4>(row);
-        result.emplace_back(pay_date, Calendar::year_frac(ref_date, pay_date, get_dcm()), get_notional());
+        result.emplace_back(pay_date, Calendar::year_frac(ref_date, pay_date, get_dcm()), 1.0);
     }
     return result;
 }

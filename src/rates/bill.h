@@ -17,10 +17,11 @@ public:
          const rates::enums::QuoteType& quote_type, double notional, const Tenor& settlement_lag);
 
     // One row from the reference date (the later of settlement and issue date)
-    // to maturity, at full double precision.
+    // to maturity, at full double precision. Throws "Settlement Date is past
+    // Maturity" (plain string) once the bill has matured.
     SimpleSchedule schedule(const EvaluationContext& ctx) override;
-    // The notional on the adjusted maturity date.
-    PayFlows flows(const EvaluationContext& ctx) override;
+    // The face on the adjusted maturity date.
+    PayFlows unit_flows(const EvaluationContext& ctx) override;
 
     // Price per unit of face, discount rate and yield from the quote; a quote
     // type other than RATE or PRICE throws the plain string

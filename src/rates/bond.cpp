@@ -50,7 +50,8 @@ SimpleSchedule Bond::schedule(const EvaluationContext& ctx) {
     return adj_schedule;
 }
 
-PayFlows Bond::flows(const EvaluationContext& ctx) {
+PayFlows Bond::unit_flows(const EvaluationContext& ctx) {
+    _check_notional();
     if (_flows && _flows->first == ctx.market_date) {
         return _flows->second;
     }
@@ -60,13 +61,13 @@ PayFlows Bond::flows(const EvaluationContext& ctx) {
     for (std::size_t index = 0; index < remaining.size(); ++index) {
         const auto& [accrual_start, accrual_end, day_count, accrual_yf, pay_date] = remaining[index];
         const double yf = Calendar::year_frac(settlement_date, pay_date, get_dcm());
-        double cash_flow = coupon_rate * accrual_yf * get_notional();
+        double cash_flow = coupon_rate * accrual_yf;
         // The first payment also returns what the buyer paid for accrued interest.
         if (index == 0) {
-            cash_flow += accrued_interests(ctx);
+            cash_flow += unit_accrued_interests(ctx);
         }
         if (index + 1 == remaining.size()) {
-            cash_flow += get_notional();
+            cash_flow += 1.0;
         }
         result.emplace_back(pay_date, yf, cash_flow);
     }
@@ -74,7 +75,10 @@ PayFlows Bond::flows(const EvaluationContext& ctx) {
     return result;
 }
 
-double Bond::accrued_interests(const EvaluationContext& ctx) {
+double Bond::accrued_interests(const EvaluationContext& ctx) { return to_money(unit_accrued_interests(ctx)); }
+
+double Bond::unit_accrued_interests(const EvaluationContext& ctx) {
+    _check_notional();
     const Date settlement_date = get_settlement_date(ctx);
     const SimpleSchedule full_schedule = _get_full_schedule(ctx);
     // Nothing accrues before the dated date.
@@ -89,7 +93,7 @@ double Bond::accrued_interests(const EvaluationContext& ctx) {
         }
         prev_cpn = key_date;
     }
-    return coupon_rate * Calendar::year_frac(prev_cpn, settlement_date, get_dcm()) * get_notional();
+    return coupon_rate * Calendar::year_frac(prev_cpn, settlement_date, get_dcm());
 }
 
 double Bond::dirty_price(const EvaluationContext& ctx) {
@@ -97,7 +101,7 @@ double Bond::dirty_price(const EvaluationContext& ctx) {
         case DIRTY_PRICE:
             return get_quote();
         case CLEAN_PRICE:
-            return get_quote() + accrued_interests(ctx);
+            return get_quote() + unit_accrued_interests(ctx);
         case RATE:
             return yield_to_dirty_price(get_quote(), ctx);
         default:
@@ -110,7 +114,7 @@ double Bond::clean_price(const EvaluationContext& ctx) {
         return get_quote();
     }
     const double dirty = dirty_price(ctx);
-    return dirty - accrued_interests(ctx);
+    return dirty - unit_accrued_interests(ctx);
 }
 
 double Bond::yield(const EvaluationContext& ctx) {
@@ -124,10 +128,10 @@ double Bond::yield_to_dirty_price(double yield_rate, const EvaluationContext& ct
     const Date settlement_date = get_settlement_date(ctx);
     switch (yield_type) {
         case CURRENT_YIELD:
-            return accrued_interests(ctx) + yield_rate / coupon_rate;
+            return unit_accrued_interests(ctx) + yield_rate / coupon_rate;
         case SIMPLE_YIELD: {
             const double t = Calendar::year_frac(settlement_date, get_maturity_date(), dates::enums::EX_LEAP_365);
-            return accrued_interests(ctx) + (1 / t + coupon_rate) / (1 / t + yield_rate);
+            return unit_accrued_interests(ctx) + (1 / t + coupon_rate) / (1 / t + yield_rate);
         }
         case STREET:
             return _street_dirty_price(yield_rate, ctx);

@@ -11,11 +11,12 @@
 
 namespace LinearInstruments {
 
-// Prices and formulas are per unit of face; accrued interest and flow amounts
-// include the notional. Schedules, flows and the yearly payment count are
-// cached: the full schedule and the payment count once for the life of the
-// object (the calendar of the first context decides), the remaining schedule
-// and the flows by market date alone.
+// Prices, formulas and the flows every valuation uses are per unit of face;
+// accrued_interests and flows are money amounts (times the notional).
+// Schedules, flows and the yearly payment count are cached: the full schedule
+// and the payment count once for the life of the object (the calendar of the
+// first context decides), the remaining schedule and the flows by market date
+// alone.
 class Bond : public DebtInstrument {
 public:
     Bond(const std::string& issuer, const std::string& currency, const Dates::Date& issue_date,
@@ -30,11 +31,13 @@ public:
     // date. Throws "Settlement Date is past Maturity" (plain string).
     SimpleSchedule schedule(const EvaluationContext& ctx) override;
     // One coupon per remaining period, the first also paying the accrued
-    // interest and the last the notional.
-    PayFlows flows(const EvaluationContext& ctx) override;
+    // interest and the last the face.
+    PayFlows unit_flows(const EvaluationContext& ctx) override;
 
-    // Interest accrued from the last accrual start on or before settlement; 0
-    // while settlement precedes the dated date.
+    // Interest accrued per unit of face from the last accrual start on or
+    // before settlement; 0 while settlement precedes the dated date.
+    double unit_accrued_interests(const EvaluationContext& ctx);
+    // The same in money.
     double accrued_interests(const EvaluationContext& ctx);
     // From the quote (RATE, CLEAN_PRICE or DIRTY_PRICE); other quote types throw
     // the plain string "Quote Type: <number>not supported for Bonds".

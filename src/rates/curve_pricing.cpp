@@ -13,14 +13,18 @@ namespace {
 
 }  // namespace
 
-double get_instrument_price(const std::shared_ptr<DebtInstrument>& inst, const EvaluationContext& ctx) {
+double get_instrument_unit_price(const std::shared_ptr<DebtInstrument>& inst, const EvaluationContext& ctx) {
     if (const auto bill = std::dynamic_pointer_cast<Bill>(inst)) {
-        return bill->get_notional() * bill->price(ctx);
+        return bill->price(ctx);
     }
     if (const auto bond = std::dynamic_pointer_cast<Bond>(inst)) {
-        return bond->get_notional() * bond->dirty_price(ctx);
+        return bond->dirty_price(ctx);
     }
     unsupported_instrument();
+}
+
+double get_instrument_price(const std::shared_ptr<DebtInstrument>& inst, const EvaluationContext& ctx) {
+    return inst->to_money(get_instrument_unit_price(inst, ctx));
 }
 
 double get_instrument_rate(const std::shared_ptr<DebtInstrument>& inst, const EvaluationContext& ctx) {

@@ -11,8 +11,11 @@
 
 namespace LinearInstruments {
 
-// Notional times the Bill's price or the Bond's dirty price. Throws
-// std::runtime_error "Unsupported instrument type" for any other kind or an empty handle.
+// The Bill's price or the Bond's dirty price per unit of face, what curves
+// calibrate to. Throws std::runtime_error "Unsupported instrument type" for any
+// other kind or an empty handle.
+double get_instrument_unit_price(const std::shared_ptr<DebtInstrument>& inst, const EvaluationContext& ctx);
+// The same in money: times the notional.
 double get_instrument_price(const std::shared_ptr<DebtInstrument>& inst, const EvaluationContext& ctx);
 // The Bill's discount rate or the Bond's yield, not scaled; fails as get_instrument_price.
 double get_instrument_rate(const std::shared_ptr<DebtInstrument>& inst, const EvaluationContext& ctx);

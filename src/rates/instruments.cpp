@@ -1,5 +1,9 @@
 #include "rates/instruments.h"
 
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+
 #include "core/enums.h"
 
 namespace LinearInstruments {
@@ -33,6 +37,27 @@ Dates::Date DebtInstrument::get_settlement_date(const EvaluationContext& ctx) {
 void DebtInstrument::set_quote(const double& new_quote, const rates::enums::QuoteType& new_quote_type) {
     quote = new_quote;
     quote_type = new_quote_type;
+}
+
+PayFlows DebtInstrument::flows(const EvaluationContext& ctx) {
+    PayFlows result = unit_flows(ctx);
+    for (auto& row : result) {
+        std::get<2>(row) = to_money(std::get<2>(row));
+    }
+    return result;
+}
+
+double DebtInstrument::to_money(double unit_amount) const {
+    _check_notional();
+    return unit_amount * notional;
+}
+
+void DebtInstrument::_check_notional() const {
+    if (!std::isfinite(notional) || notional == 0.0) {
+        std::string text(static_cast<std::size_t>(std::snprintf(nullptr, 0, "%g", notional)), '\0');
+        std::snprintf(text.data(), text.size() + 1, "%g", notional);
+        throw std::invalid_argument("The notional of an instrument must be finite and not 0, not " + text);
+    }
 }
 
 Calendar::HolidayCalendar DebtInstrument::_holiday_calendar(const EvaluationContext& ctx) const {

@@ -26,7 +26,8 @@ class RiskYieldCurveSet;
 namespace LinearInstruments {
 
 // Rows of (payment date, year fraction from the instrument's reference date,
-// amount including notional), in payment-date order.
+// amount), in payment-date order. The amount is per unit of face or in money
+// (including the notional), as the producing operation says.
 using PayFlows = std::vector<std::tuple<Dates::Date, double, double>>;
 
 class DebtInstrument {
@@ -38,7 +39,11 @@ public:
     virtual ~DebtInstrument() = default;
 
     virtual SimpleSchedule schedule(const EvaluationContext& ctx) = 0;
-    virtual PayFlows flows(const EvaluationContext& ctx) = 0;
+    // Amounts per unit of face. Every valuation works from these, so that
+    // per-unit figures do not depend on the size of the position.
+    virtual PayFlows unit_flows(const EvaluationContext& ctx) = 0;
+    // Amounts in money: the unit amounts times the notional.
+    PayFlows flows(const EvaluationContext& ctx);
 
     const std::string& get_issuer() const { return issuer; }
     const std::string& get_currency() const { return currency; }
@@ -58,12 +63,18 @@ public:
     Dates::Date get_settlement_date(const EvaluationContext& ctx);
     // Leaves every cache as it is.
     void set_quote(const double& quote, const rates::enums::QuoteType& quote_type);
+    // A money amount for a per-unit one.
+    double to_money(double unit_amount) const;
 
 protected:
     // The holiday calendar that the context holds under this instrument's calendar name.
     Calendar::HolidayCalendar _holiday_calendar(const EvaluationContext& ctx) const;
     // Throws the plain string "Quote Type: <number>not supported for <kind>".
     [[noreturn]] void _unsupported_quote_type(const std::string& kind) const;
+    // Throws std::invalid_argument unless the notional is finite and not 0:
+    // no position has another size, and valuations that relate money to per-unit
+    // amounts would divide by it or turn it into NaN.
+    void _check_notional() const;
 
 private:
     std::string issuer;

@@ -84,7 +84,7 @@ int NSSCostFunction::operator()(const InputType& x, ValueType& fvec) const {
     const auto model = model_from(x);
     for (std::size_t i = 0; i < targets.size(); ++i) {
         double value = 0.0;
-        for (const auto& [pay_date, yf, flow_val] : instruments[i]->flows(ctx)) {
+        for (const auto& [pay_date, yf, flow_val] : instruments[i]->unit_flows(ctx)) {
             value += model.df(yf, discounting_type) * flow_val;
         }
         fvec[static_cast<Eigen::Index>(i)] = weights[i] * (targets[i] - value);
@@ -130,7 +130,8 @@ void NSSBondCurve::calibrate(const EvaluationContext& ctx) {
     const int m_values = static_cast<int>(instruments.size());
     std::vector<double> prices;
     for (const auto& instrument : instruments) {
-        prices.push_back(LinearInstruments::get_instrument_price(instrument, new_ctx));
+        // Per unit of face, so that the fit does not depend on the instruments' notionals.
+        prices.push_back(LinearInstruments::get_instrument_unit_price(instrument, new_ctx));
     }
     const Calibration::NSSCostFunction functor(nss_parameter_count, m_values, prices, weights, curve_date, new_ctx,
                                                discounting_type, instruments);

@@ -34,13 +34,16 @@ template <>
 struct PriceTable<Bond> {
     static double z_spread_target(Bond& bond, const EvaluationContext& ctx) { return bond.dirty_price(ctx); }
     static double reference_price(Bond& bond, const EvaluationContext& ctx) { return bond.clean_price(ctx); }
-    static double convexity_accrued(Bond& bond, const EvaluationContext& ctx) { return bond.accrued_interests(ctx); }
+    static double convexity_accrued(Bond& bond, const EvaluationContext& ctx) {
+        return bond.unit_accrued_interests(ctx);
+    }
 };
 
-// The flows are fetched anew for every valuation.
+// Per unit of face, like the prices it is compared with; the flows are
+// fetched anew for every valuation.
 template <typename Inst>
 double value_over(Inst& inst, const std::shared_ptr<YieldCurve>& curve, const EvaluationContext& ctx, double spread) {
-    return price_flows_from_curve(inst.flows(ctx), curve, ctx, inst.get_dcm(), spread);
+    return price_flows_from_curve(inst.unit_flows(ctx), curve, ctx, inst.get_dcm(), spread);
 }
 
 template <typename Inst>
@@ -90,13 +93,13 @@ double convexity_of(Inst& inst, RiskYieldCurveSet curve, const EvaluationContext
 // Both money measures hand a further copy of the set to the measure they scale.
 template <typename Inst>
 double dv01_of(Inst& inst, const RiskYieldCurveSet& curve, const EvaluationContext& ctx) {
-    const double money_price = inst.get_notional() * PriceTable<Inst>::reference_price(inst, ctx);
+    const double money_price = inst.to_money(PriceTable<Inst>::reference_price(inst, ctx));
     return money_price * duration_of(inst, curve, ctx) * 0.0001;
 }
 
 template <typename Inst>
 double effective_convexity_of(Inst& inst, const RiskYieldCurveSet& curve, const EvaluationContext& ctx) {
-    const double money_price = inst.get_notional() * PriceTable<Inst>::reference_price(inst, ctx);
+    const double money_price = inst.to_money(PriceTable<Inst>::reference_price(inst, ctx));
     return money_price * convexity_of(inst, curve, ctx) * 1e-08;
 }
 

@@ -73,8 +73,9 @@ void ZeroCurve::calibrate(const EvaluationContext& ctx) {
 }
 
 void ZeroCurve::_bootstrap(const std::shared_ptr<DebtInstrument>& instrument, const EvaluationContext& ctx) {
-    const double target = LinearInstruments::get_instrument_price(instrument, ctx);
-    const auto flows = instrument->flows(ctx);
+    // Per unit of face, so that the curve does not depend on the instruments' notionals.
+    const double target = LinearInstruments::get_instrument_unit_price(instrument, ctx);
+    const auto flows = instrument->unit_flows(ctx);
     double value = 0.0;
     std::vector<DatedAmount> dfs_to_solve;
     for (const auto& [flow_date, year_fraction, flow_val] : flows) {

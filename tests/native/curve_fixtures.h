@@ -64,7 +64,7 @@ public:
         : DebtInstrument("X", "USD", market_date, make_date(2025, 3, 3), FOLLOWING, ACT_360, "CAL", 0.0, PRICE, 1.0,
                          Tenor("0D")) {}
     SimpleSchedule schedule(const EvaluationContext&) override { return {}; }
-    LinearInstruments::PayFlows flows(const EvaluationContext&) override { return {}; }
+    LinearInstruments::PayFlows unit_flows(const EvaluationContext&) override { return {}; }
 };
 
 // A curve class the risk set does not know, with one discount factor everywhere.
