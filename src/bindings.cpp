@@ -1,4 +1,5 @@
 #include "bindings.h"
+#include "error_notes.h"
 #include "pickling.h"
 
 namespace py = pybind11;
@@ -17,6 +18,7 @@ PYBIND11_MODULE(vandrel, m) {
            subtract
     )pbdoc";
     py::module_::import("datetime");
+    Bindings::register_error_notes();
     date_bindings(m);
     rates_bindings(m);
     core_bindings(m);

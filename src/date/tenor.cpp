@@ -4,6 +4,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include "core/errors.h"
+
 namespace {
 
 bool is_digit(char c) {
@@ -45,6 +47,16 @@ Tenor combine(const Tenor& a, const Tenor& b, Op op) {
     return result;
 }
 
+// The standard conversion's own failure says only "stoi".
+std::int32_t parse_count(const std::string& text) {
+    try {
+        return std::stoi(text.substr(0, text.size() - 1));
+    } catch (const std::out_of_range& error) {
+        throw Errors::ExplainedError<std::out_of_range>(
+            error.what(), "the count of tenor " + text + " does not fit in a 32-bit integer");
+    }
+}
+
 std::int64_t approximate_days(const Tenor& t) {
     return std::int64_t{t.days} + 7 * std::int64_t{t.weeks} + 30 * std::int64_t{t.months} +
            365 * std::int64_t{t.years};
@@ -56,7 +68,7 @@ Tenor::Tenor(const std::string& text) : value(text) {
     if (!well_formed(text)) {
         throw std::invalid_argument(text + " can't be parsed into a valid tenor");
     }
-    const std::int32_t count = std::stoi(text.substr(0, text.size() - 1));
+    const std::int32_t count = parse_count(text);
     switch (std::toupper(static_cast<unsigned char>(text.back()))) {
         case 'D': days = count; break;
         case 'W': weeks = count; break;

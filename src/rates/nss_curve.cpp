@@ -1,11 +1,14 @@
 #include "rates/nss_curve.h"
 
 #include <cmath>
+#include <cstdio>
 #include <stdexcept>
+#include <string>
 
 #include <unsupported/Eigen/NonLinearOptimization>
 #include <unsupported/Eigen/NumericalDiff>
 
+#include "core/errors.h"
 #include "date/day_count.h"
 #include "rates/curve_pricing.h"
 #include "rates/instruments.h"
@@ -55,6 +58,49 @@ Eigen::VectorXd parameters_of(const NielsonSiegelSvenssonModel& model) {
     Eigen::VectorXd x(nss_parameter_count);
     x << model.beta0, model.beta1, model.beta2, model.beta3, model.tau1, model.tau2;
     return x;
+}
+
+// What stopped the optimiser, in words: only a relative reduction of the cost
+// below its tolerance counts as a fit.
+std::string stop_reason(Eigen::LevenbergMarquardtSpace::Status status) {
+    using namespace Eigen::LevenbergMarquardtSpace;
+    switch (status) {
+        case ImproperInputParameters:
+            return "it refused its inputs: fewer instruments than the six parameters, or an evaluation budget "
+                   "(max_iter) of 0 or less";
+        case RelativeErrorTooSmall:
+            return "it stopped on the parameter-step test: the parameters changed by less than their tolerance";
+        case RelativeErrorAndReductionTooSmall:
+            return "it stopped on the parameter-step test and the cost-reduction test together";
+        case CosinusTooSmall:
+            return "it stopped on the gradient test: the price errors are orthogonal to their derivatives "
+                   "(for instance all zero)";
+        case TooManyFunctionEvaluation:
+            return "it used up its budget of cost-function evaluations (max_iter)";
+        case FtolTooSmall:
+            return "the cost-reduction tolerance is too small: the cost cannot be reduced further";
+        case XtolTooSmall:
+            return "the parameter-step tolerance is too small: the parameters cannot be improved further";
+        case GtolTooSmall:
+            return "the gradient tolerance is too small: the price errors are orthogonal to their derivatives "
+                   "to machine precision";
+        default:
+            return "it stopped for an unexpected reason";
+    }
+}
+
+std::string fit_failure_reason(const std::string& curve_name, Eigen::LevenbergMarquardtSpace::Status status,
+                               double cost, Eigen::Index evaluations) {
+    std::string reason = "The fit of curve " + curve_name + " ended with optimiser status " +
+                         std::to_string(status) + ": " + stop_reason(status);
+    // An optimiser that refused its inputs evaluated nothing.
+    if (status != Eigen::LevenbergMarquardtSpace::ImproperInputParameters) {
+        char figures[96];
+        std::snprintf(figures, sizeof figures, "; cost (sum of squared weighted price errors) %.6g after %ld "
+                      "evaluations", cost, static_cast<long>(evaluations));
+        reason += figures;
+    }
+    return reason;
 }
 
 }  // namespace
@@ -138,8 +184,10 @@ void NSSBondCurve::calibrate(const EvaluationContext& ctx) {
     Eigen::NumericalDiff<Calibration::NSSCostFunction, Eigen::Forward> num_diff(functor, 0.0);
     Eigen::LevenbergMarquardt<decltype(num_diff)> lm(num_diff);
     lm.parameters.maxfev = ctx.calibration_config.max_iter;
-    if (lm.minimize(x) != Eigen::LevenbergMarquardtSpace::RelativeReductionTooSmall) {
-        throw std::runtime_error("Calibration failed!");
+    const auto status = lm.minimize(x);
+    if (status != Eigen::LevenbergMarquardtSpace::RelativeReductionTooSmall) {
+        throw Errors::ExplainedError<std::runtime_error>(
+            "Calibration failed!", fit_failure_reason(name, status, lm.fnorm * lm.fnorm, lm.nfev));
     }
     model = model_from(x);
     _is_calibrated = true;

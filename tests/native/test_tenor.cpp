@@ -3,6 +3,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "core/errors.h"
 #include "date/tenor.h"
 
 using namespace dates::enums;
@@ -48,6 +49,8 @@ TEST(TenorParse, OutOfRangeNumber) {
             FAIL() << "parsed '" << text << "'";
         } catch (const std::out_of_range& e) {
             EXPECT_STREQ(e.what(), "stoi");
+            EXPECT_EQ(dynamic_cast<const Errors::Explained&>(e).reason(),
+                      std::string("the count of tenor ") + text + " does not fit in a 32-bit integer");
         }
     }
 }

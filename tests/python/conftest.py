@@ -7,6 +7,7 @@ off, no holidays), is held under the name CAL.
 
 import datetime as dt
 import gc
+import re
 import weakref
 
 import pytest
@@ -136,6 +137,12 @@ def treasury_nss_curve(treasury_set):
     """A continuous NSSBondCurve over treasury_set with unit weights from TREASURY_NSS_START, not yet fitted."""
     return rates.NSSBondCurve("UST-NSS", MARKET_DATE, rates.NielsonSiegelSvenssonModel(*TREASURY_NSS_START),
                               treasury_set, [1.0] * len(treasury_set), rates.DiscountingType.CONTINUOUS)
+
+
+def exact_message(text):
+    """A pytest.raises match for exactly this message. pytest matches the exception's notes too, each
+    on a line of its own after the message."""
+    return f"^{re.escape(text)}(\n|$)"
 
 
 def _keeps_alive(make_owner, read):

@@ -4,12 +4,13 @@ import datetime as dt
 
 import pytest
 
+from conftest import exact_message
 from vandrel import rates
 from vandrel import date as vd
 
 D = dt.date
 Q = rates.QuoteType
-UNKNOWN = "^Caught an unknown exception!$"
+UNKNOWN = exact_message("Caught an unknown exception!")
 
 
 def test_surface(bill):

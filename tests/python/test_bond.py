@@ -5,13 +5,14 @@ import struct
 
 import pytest
 
+from conftest import exact_message
 from vandrel import rates
 from vandrel import date as vd
 
 D = dt.date
 Q = rates.QuoteType
 Y = rates.YieldCalcType
-UNKNOWN = "^Caught an unknown exception!$"
+UNKNOWN = exact_message("Caught an unknown exception!")
 # Accrual ends of the sample bond; 2028-01-15 and 2028-07-15 are Saturdays paid on Monday.
 ACCRUAL_ENDS = [D(2024, 7, 15), D(2025, 1, 15), D(2025, 7, 15), D(2026, 1, 15), D(2026, 7, 15), D(2027, 1, 15),
                 D(2027, 7, 15), D(2028, 1, 15), D(2028, 7, 15), D(2029, 1, 15)]

@@ -4,6 +4,8 @@ import datetime as dt
 
 import pytest
 
+from conftest import exact_message
+
 from vandrel import core, rates
 from vandrel import date as vd
 
@@ -69,5 +71,5 @@ def test_record_properties_keep_the_context_alive(make_context, keeps_alive, pro
 
 
 def test_missing_calendar_surfaces_as_unknown_exception(make_context, bill):
-    with pytest.raises(RuntimeError, match="^Caught an unknown exception!$"):
+    with pytest.raises(RuntimeError, match=exact_message("Caught an unknown exception!")):
         bill._get_settlement_date(make_context(calendars={"cal": vd.HolidayCalendar()}))

@@ -5,14 +5,14 @@ import math
 
 import pytest
 
-from conftest import MARKET_DATE, TREASURY_NSS_START
+from conftest import MARKET_DATE, TREASURY_NSS_START, exact_message
 from vandrel import core, rates
 from vandrel import date as vd
 
 D = dt.date
 Q = rates.QuoteType
 DT = rates.DiscountingType
-UNKNOWN = "^Caught an unknown exception!$"
+UNKNOWN = exact_message("Caught an unknown exception!")
 PAST = "^Cannot compute spot rate for a date in the past$"
 MAY30, AUG29 = D(2024, 5, 30), D(2024, 8, 29)
 TENOR_DATES = [D(2024, 4, 1), D(2024, 9, 3), D(2025, 3, 3), D(2029, 3, 1), D(2034, 3, 1), D(2054, 3, 2)]
@@ -204,8 +204,11 @@ def test_nss_model_given_is_copied(treasury_set):
     assert curve._get_model() is not curve._get_model()
 
 
-@pytest.mark.parametrize("case", ["five instruments", "no evaluations", "zero weights", "parameter-step stop"])
-def test_nss_fit_failures(case, treasury_set, make_context):
+@pytest.mark.parametrize("case, status", [("five instruments", "0: it refused its inputs"),
+                                          ("no evaluations", "0: it refused its inputs"),
+                                          ("zero weights", "4: it stopped on the gradient test"),
+                                          ("parameter-step stop", "2: it stopped on the parameter-step test")])
+def test_nss_fit_failures(case, status, treasury_set, make_context):
     ctx = make_context(calibration_config=core.CalibrationConfig(0, 1e-6)) if case == "no evaluations" \
         else make_context()
     instruments = treasury_set[:5] if case == "five instruments" else treasury_set
@@ -214,9 +217,13 @@ def test_nss_fit_failures(case, treasury_set, make_context):
     start = (0.05, 0.02, 0.02, 0.01, 3.0, 2.0) if case == "parameter-step stop" else TREASURY_NSS_START
     curve = nss_curve(instruments, start, weights)
     for _ in range(2):
-        with pytest.raises(RuntimeError, match="^Calibration failed!$"):
+        with pytest.raises(RuntimeError, match=exact_message("Calibration failed!")) as failure:
             curve._get_spot_rate(ctx, D(2030, 1, 2), vd.DCM.ACT_365F)
         assert parameters(curve._get_model()) == start
+    # The note says why, and how far the fit got when it ran at all.
+    [note] = failure.value.__notes__
+    assert note.startswith(f"The fit of curve N ended with optimiser status {status}")
+    assert ("cost (sum of squared weighted price errors)" in note) == (not status.startswith("0"))
 
 
 def test_nss_curve_needs_a_weight_per_instrument(treasury_set):

@@ -7,7 +7,8 @@ import math
 
 import pytest
 
-from conftest import MARKET_DATE, TREASURY_BILLS, TREASURY_BONDS, TREASURY_NSS_START, _bill, _bond
+from conftest import (MARKET_DATE, TREASURY_BILLS, TREASURY_BONDS, TREASURY_NSS_START, _bill, _bond,
+                      exact_message)
 from vandrel import rates
 from vandrel import date as vd
 
@@ -101,7 +102,7 @@ def test_a_matured_bill_fails_like_a_matured_bond(make_bill, make_bond, make_con
     after = make_context(D(2024, 7, 1))
     bill, bond = make_bill(D(2024, 6, 27)), make_bond(D(2024, 6, 27))
     for call in (bill._price, bill._yield, bill._flows, bill._schedule, bond._flows, bond._schedule):
-        with pytest.raises(RuntimeError, match="^Caught an unknown exception!$"):
+        with pytest.raises(RuntimeError, match=exact_message("Caught an unknown exception!")):
             call(after)
     # Settling on the maturity date itself is not past it.
     on_maturity = make_context(D(2024, 6, 25))
