@@ -1,6 +1,7 @@
 #include "bindings.h"
 #include "error_notes.h"
 #include "pickling.h"
+#include "protocols.h"
 
 namespace py = pybind11;
 
@@ -22,6 +23,14 @@ PYBIND11_MODULE(vandrel, m) {
     date_bindings(m);
     rates_bindings(m);
     core_bindings(m);
-    Bindings::define_reduce(m);
+    // Python protocols beyond the registered surface, once every class exists.
+    auto date = m.attr("date").cast<py::module_>();
+    auto rates = m.attr("rates").cast<py::module_>();
+    auto core = m.attr("core").cast<py::module_>();
+    Bindings::add_date_protocols(date);
+    Bindings::add_instrument_protocols(rates);
+    Bindings::add_curve_protocols(rates);
+    Bindings::add_core_protocols(core);
+    Bindings::define_enum_reduce(m);
     m.attr("__version__") = "dev";
 }

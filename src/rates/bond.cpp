@@ -170,6 +170,15 @@ double Bond::_street_dirty_price(double yield_rate, const EvaluationContext& ctx
     return std::pow(df, yf) * (term1 + term2 + term3 + term4);
 }
 
+Bond::Caches Bond::caches() const { return {_full_schedule, _schedule, _yearly_payments, _flows}; }
+
+void Bond::restore_caches(const Caches& caches) {
+    _full_schedule = caches.full_schedule;
+    _schedule = caches.schedule;
+    _yearly_payments = caches.yearly_payments;
+    _flows = caches.unit_flows;
+}
+
 SimpleSchedule Bond::_get_full_schedule(const EvaluationContext& ctx) {
     if (!_full_schedule) {
         _full_schedule = Schedules::simple_schedule(dated_date, get_maturity_date(), pay_freq, get_bdc(), get_dcm(),

@@ -56,6 +56,16 @@ public:
     // The yield whose dirty price is `dp`, by Newton-Raphson from 0.05.
     double dirty_price_to_yield(double dp, const EvaluationContext& ctx);
 
+    // Everything the bond has cached, for saving it and restoring it exactly.
+    struct Caches {
+        std::optional<SimpleSchedule> full_schedule;
+        std::optional<std::pair<Dates::Date, SimpleSchedule>> schedule;
+        std::optional<int> yearly_payments;
+        std::optional<std::pair<Dates::Date, PayFlows>> unit_flows;
+    };
+    Caches caches() const;
+    void restore_caches(const Caches& caches);
+
     const Dates::Date& get_dated_date() const { return dated_date; }
     const double& get_coupon_rate() const { return coupon_rate; }
     const Tenor& get_pay_freq() const { return pay_freq; }

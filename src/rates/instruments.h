@@ -66,6 +66,12 @@ public:
     // A money amount for a per-unit one.
     double to_money(double unit_amount) const;
 
+    // (market date, settlement date) of the last settlement computed, for
+    // saving an instrument and restoring it exactly.
+    using SettlementCache = std::optional<std::pair<Dates::Date, Dates::Date>>;
+    const SettlementCache& settlement_cache() const { return _settlement_date; }
+    void restore_settlement_cache(const SettlementCache& cache) { _settlement_date = cache; }
+
 protected:
     // The holiday calendar that the context holds under this instrument's calendar name.
     Calendar::HolidayCalendar _holiday_calendar(const EvaluationContext& ctx) const;
@@ -88,8 +94,7 @@ private:
     double quote;
     rates::enums::QuoteType quote_type;
     double notional;
-    // (market date, settlement date) of the last computation.
-    std::optional<std::pair<Dates::Date, Dates::Date>> _settlement_date;
+    SettlementCache _settlement_date;
 };
 
 }  // namespace LinearInstruments

@@ -157,6 +157,11 @@ NSSBondCurve::NSSBondCurve(const NSSBondCurve& other) : YieldCurve(other), model
 
 NielsonSiegelSvenssonModel NSSBondCurve::get_model() const { return model; }
 
+void NSSBondCurve::restore_calibration(const NielsonSiegelSvenssonModel& parameters, bool calibrated) {
+    model = parameters;
+    _is_calibrated = calibrated;
+}
+
 void NSSBondCurve::set_quotes(const QuoteList& quotes) {
     _check_quote_count(quotes);
     _is_calibrated = false;

@@ -105,6 +105,10 @@ public:
     void calibrate(const EvaluationContext& ctx);
     // The starting point before the first fit, the fitted parameters after it.
     YieldCurveModels::NielsonSiegelSvenssonModel get_model() const;
+    const std::vector<double>& get_weights() const { return weights; }
+    bool is_calibrated() const { return _is_calibrated; }
+    // Puts back the parameters and calibration state of a saved curve.
+    void restore_calibration(const YieldCurveModels::NielsonSiegelSvenssonModel& parameters, bool calibrated);
 
 private:
     YieldCurveModels::NielsonSiegelSvenssonModel model;

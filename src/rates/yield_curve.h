@@ -56,6 +56,8 @@ public:
 
     InstrumentList get_instruments() const;
     std::string get_name() const;
+    const Dates::Date& get_curve_date() const { return curve_date; }
+    const rates::enums::DiscountingType& get_discounting_type() const { return discounting_type; }
     void set_name(const std::string& new_name);
 
 protected:

@@ -43,6 +43,11 @@ double ZeroCurve::get_fwd(const EvaluationContext&, const Dates::Date&, const Da
 
 std::map<Dates::Date, double> ZeroCurve::get_pillars() const { return _discount_factors; }
 
+void ZeroCurve::restore_calibration(const std::map<Dates::Date, double>& pillars, bool calibrated) {
+    _discount_factors = pillars;
+    _is_calibrated = calibrated;
+}
+
 double ZeroCurve::interpolate_df(const Pillar& lb, const Pillar& ub, const Dates::Date& dt) const {
     const auto total_duration = Dates::serial_day(ub.first) - Dates::serial_day(lb.first);
     const auto duration = Dates::serial_day(dt) - Dates::serial_day(lb.first);

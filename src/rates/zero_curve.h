@@ -53,6 +53,11 @@ public:
     // same line extrapolates.
     double interpolate_df(const Pillar& lb, const Pillar& ub, const Dates::Date& dt) const;
     std::map<Dates::Date, double> get_pillars() const;
+    bool is_calibrated() const { return _is_calibrated; }
+    const rates::enums::InterpolationType& get_interpolation_type() const { return interpolation_type; }
+    const rates::enums::InterpolationType& get_extrapolation_type() const { return extrapolation_type; }
+    // Puts back the pillars and calibration state of a saved curve.
+    void restore_calibration(const std::map<Dates::Date, double>& pillars, bool calibrated);
 
 private:
     void _bootstrap(const std::shared_ptr<LinearInstruments::DebtInstrument>& instrument,

@@ -2,10 +2,11 @@
 
 import datetime
 
+from vandrel._state import _Saved
 from vandrel.date import HolidayCalendar
 from vandrel.rates import BondRefDataConfig
 
-class EvaluationContext:
+class EvaluationContext(_Saved):
     """What every valuation is made as of: market date, calendars by name, calibration settings, reference data."""
 
     def __init__(
@@ -36,6 +37,6 @@ class EvaluationContext:
     @property
     def bonds_refdata(self) -> BondRefDataConfig: ...
 
-class CalibrationConfig:
+class CalibrationConfig(_Saved):
     def __init__(self, max_iter: int, x_tol: float, /) -> None:
         """max_iter limits curve calibration (cost-function evaluations of the NSS fit); x_tol is carried only."""

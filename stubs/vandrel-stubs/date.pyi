@@ -4,14 +4,15 @@ import datetime
 from typing import ClassVar
 
 from vandrel._enum import _Enum
+from vandrel._state import _Saved
 
-class Tenor:
+class Tenor(_Saved):
     """A period such as "2D", "3W", "6M" or "10Y"."""
 
     def __init__(self, text: str, /) -> None:
         """Parse a tenor; ValueError for text that is not a tenor."""
 
-class HolidayCalendar:
+class HolidayCalendar(_Saved):
     """Saturday and Sunday off, no holidays."""
 
     def __init__(self) -> None: ...

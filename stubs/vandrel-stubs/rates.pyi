@@ -5,6 +5,7 @@ from collections.abc import Sequence
 from typing import ClassVar
 
 from vandrel._enum import _Enum
+from vandrel._state import _Saved
 from vandrel.core import EvaluationContext
 from vandrel.date import BDC, DCM, Tenor
 
@@ -26,7 +27,7 @@ class YieldCurve:
     def _set_quotes(self, quotes: Sequence[tuple[float, QuoteType]], /) -> None:
         """Re-quote the curve's instruments by position (shared with their Python objects) and reset calibration."""
 
-class NielsonSiegelSvenssonModel:
+class NielsonSiegelSvenssonModel(_Saved):
     """Nelson-Siegel-Svensson parameters: betas in rate units, taus in years."""
 
     beta0: float
@@ -63,7 +64,7 @@ class DiscountingType(_Enum):
     SIMPLE: ClassVar[DiscountingType]
     __members__: ClassVar[dict[str, DiscountingType]]
 
-class NSSBondCurve(YieldCurve):
+class NSSBondCurve(YieldCurve, _Saved):
     """Nelson-Siegel-Svensson curve fitted to its instruments' prices by weighted least squares."""
 
     def __init__(
@@ -81,7 +82,7 @@ class NSSBondCurve(YieldCurve):
     def _get_model(self) -> NielsonSiegelSvenssonModel:
         """A copy of the parameters: the fitted ones once calibrated, the starting ones before."""
 
-class ZeroCurve(YieldCurve):
+class ZeroCurve(YieldCurve, _Saved):
     """Curve bootstrapped from its instruments, interpolating discount factors in calendar days."""
 
     def __init__(
@@ -96,7 +97,7 @@ class ZeroCurve(YieldCurve):
     ) -> None:
         """instruments are shared, not copied; the curve keeps them in maturity order."""
 
-class RiskYieldCurveSet:
+class RiskYieldCurveSet(_Saved):
     """A base curve and its parallel-shocked copies, cached by shock."""
 
     def __init__(self, base_curve: YieldCurve, /) -> None: ...
@@ -159,7 +160,7 @@ class DebtInstrument:
 
     def _set_quote(self, quote: float, quote_type: QuoteType, /) -> None: ...
 
-class Bill(DebtInstrument):
+class Bill(DebtInstrument, _Saved):
     """Discount bill quoted by RATE (discount rate) or PRICE."""
 
     def __init__(
@@ -192,7 +193,7 @@ class Bill(DebtInstrument):
 
     def _effective_convexity(self, risk: RiskYieldCurveSet, ctx: EvaluationContext, /) -> float: ...
 
-class Bond(DebtInstrument):
+class Bond(DebtInstrument, _Saved):
     """Fixed-coupon bond quoted by RATE (yield), CLEAN_PRICE or DIRTY_PRICE."""
 
     def __init__(
@@ -238,7 +239,7 @@ class Bond(DebtInstrument):
 
     def _effective_convexity(self, risk: RiskYieldCurveSet, ctx: EvaluationContext, /) -> float: ...
 
-class DebtInstrumentRefdata:
+class DebtInstrumentRefdata(_Saved):
     issuer: str
     ccy: str
     issue_date: datetime.date
@@ -264,7 +265,7 @@ class DebtInstrumentRefdata:
         /,
     ) -> None: ...
 
-class BillRefData(DebtInstrumentRefdata):
+class BillRefData(DebtInstrumentRefdata, _Saved):
     def __init__(
         self,
         issuer: str,
@@ -280,7 +281,7 @@ class BillRefData(DebtInstrumentRefdata):
         /,
     ) -> None: ...
 
-class BondRefData(DebtInstrumentRefdata):
+class BondRefData(DebtInstrumentRefdata, _Saved):
     dated_date: datetime.date
     coupon_rate: float
     pay_freq: Tenor
@@ -304,7 +305,7 @@ class BondRefData(DebtInstrumentRefdata):
         /,
     ) -> None: ...
 
-class BondRefDataConfig:
+class BondRefDataConfig(_Saved):
     def __init__(self, bills_refdata: dict[str, BillRefData], bonds_refdata: dict[str, BondRefData], /) -> None: ...
     @property
     def bills_refdata(self) -> dict[str, BillRefData]: ...

@@ -60,7 +60,8 @@ def figures(inst, ctx, risk):
     curve = risk._get_parallel_curve(0.0, ctx)
     per_unit = [getattr(inst, name)(ctx) for name in PER_UNIT[type(inst)]]
     per_unit += [inst._z_spread(ctx, curve), inst._duration(risk, ctx), inst._convexity(risk, ctx)]
-    money = [amount for _, _, amount in inst._flows(ctx)] + [inst._dv01(risk, ctx), inst._effective_convexity(risk, ctx)]
+    money = [amount for _, _, amount in inst._flows(ctx)]
+    money += [inst._dv01(risk, ctx), inst._effective_convexity(risk, ctx)]
     if isinstance(inst, rates.Bond):
         money.append(inst._accrued_interests(ctx))
     return per_unit, money
