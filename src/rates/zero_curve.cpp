@@ -25,7 +25,7 @@ ZeroCurve::ZeroCurve(const std::string& name, const Dates::Date& curve_date, con
     std::stable_sort(this->instruments.begin(), this->instruments.end(), [](const auto& a, const auto& b) {
         return a->get_maturity_date() < b->get_maturity_date();
     });
-    _discount_factors.emplace(curve_date, 1.0);
+    _discount_factors.emplace_back(curve_date, 1.0);
 }
 
 ZeroCurve::ZeroCurve(const ZeroCurve& other)
@@ -35,13 +35,41 @@ void ZeroCurve::set_quotes(const QuoteList& quotes) {
     _check_quote_count(quotes);
     _is_calibrated = false;
     _discount_factors.clear();
-    _discount_factors.emplace(curve_date, 1.0);
+    _discount_factors.emplace_back(curve_date, 1.0);
     _apply_quotes(quotes);
 }
 
 double ZeroCurve::get_fwd(const EvaluationContext&, const Dates::Date&, const Dates::Date&) { return 0.0; }
 
-std::map<Dates::Date, double> ZeroCurve::get_pillars() const { return _discount_factors; }
+std::map<Dates::Date, double> ZeroCurve::get_pillars() const {
+    return {_discount_factors.begin(), _discount_factors.end()};
+}
+
+std::vector<Pillar>::const_iterator ZeroCurve::_first_not_before(const Dates::Date& dt) const {
+    return std::lower_bound(_discount_factors.begin(), _discount_factors.end(), dt,
+                            [](const Pillar& pillar, const Dates::Date& date) { return pillar.first < date; });
+}
+
+const Pillar* ZeroCurve::_find(const Dates::Date& dt) const {
+    const auto found = _first_not_before(dt);
+    return found != _discount_factors.end() && !(dt < found->first) ? &*found : nullptr;
+}
+
+void ZeroCurve::_store(const Dates::Date& dt, double df) {
+    const auto at = _first_not_before(dt);
+    if (at == _discount_factors.end() || dt < at->first) {
+        _discount_factors.emplace(at, dt, df);
+    }
+}
+
+void ZeroCurve::_store_or_replace(const Dates::Date& dt, double df) {
+    const auto at = _first_not_before(dt);
+    if (at == _discount_factors.end() || dt < at->first) {
+        _discount_factors.emplace(at, dt, df);
+    } else {
+        _discount_factors[static_cast<std::size_t>(at - _discount_factors.begin())].second = df;
+    }
+}
 
 double ZeroCurve::interpolate_df(const Pillar& lb, const Pillar& ub, const Dates::Date& dt) const {
     const auto total_duration = Dates::serial_day(ub.first) - Dates::serial_day(lb.first);
@@ -82,13 +110,13 @@ void ZeroCurve::_bootstrap(const std::shared_ptr<DebtInstrument>& instrument, co
             const double df = dfs_to_solve.empty()
                                   ? (target - value) / flow_val
                                   : _solve_maturity_df(target, value, {flow_date, flow_val}, dfs_to_solve);
-            _discount_factors.insert_or_assign(flow_date, df);
-        } else if (const auto known = _discount_factors.find(flow_date); known != _discount_factors.end()) {
+            _store_or_replace(flow_date, df);
+        } else if (const Pillar* known = _find(flow_date)) {
             value += flow_val * known->second;
         } else if (const auto bracket = _bracketing_pillars(flow_date)) {
             const double df = interpolate_df(bracket->first, bracket->second, flow_date);
             value += flow_val * df;
-            _discount_factors.emplace(flow_date, df);
+            _store(flow_date, df);
         } else {
             dfs_to_solve.emplace_back(flow_date, flow_val);
         }
@@ -101,12 +129,12 @@ double ZeroCurve::_solve_maturity_df(double target, double value, const DatedAmo
     const auto& [flow_date, flow_val] = maturity_flow;
     // Leaves the pillars of its last evaluation behind; the solver's last
     // evaluation is at the root it returns, so they match the solved pillar.
-    auto price_at_maturity_df = [this, dfs_to_solve, value, flow_val, lb, flow_date](double x) {
+    auto price_at_maturity_df = [this, &dfs_to_solve, value, flow_val, lb, flow_date](double x) {
         double pv = value + x * flow_val;
         for (const auto& [date, amount] : dfs_to_solve) {
             const double df = interpolate_df(lb, {flow_date, x}, date);
             pv += amount * df;
-            _discount_factors.insert_or_assign(date, df);
+            _store_or_replace(date, df);
         }
         return pv;
     };
@@ -114,20 +142,16 @@ double ZeroCurve::_solve_maturity_df(double target, double value, const DatedAmo
 }
 
 std::optional<std::pair<Pillar, Pillar>> ZeroCurve::_bracketing_pillars(const Dates::Date& dt) const {
-    const auto after = _discount_factors.upper_bound(dt);
-    if (after == _discount_factors.end()) {
+    const auto before = _first_not_before(dt);
+    const auto after = before != _discount_factors.end() && !(dt < before->first) ? std::next(before) : before;
+    if (after == _discount_factors.end() || before == _discount_factors.begin()) {
         return std::nullopt;
     }
-    auto before = _discount_factors.lower_bound(dt);
-    if (before == _discount_factors.begin()) {
-        return std::nullopt;
-    }
-    --before;
-    return std::make_pair(*before, *after);
+    return std::make_pair(*std::prev(before), *after);
 }
 
 Pillar ZeroCurve::_last_pillar_before(const Dates::Date& dt) const {
-    const auto not_before = _discount_factors.lower_bound(dt);
+    const auto not_before = _first_not_before(dt);
     if (not_before == _discount_factors.begin()) {
         throw std::runtime_error("Zero curve " + name + " cannot bootstrap a flow that has no pillar before it");
     }
@@ -144,12 +168,12 @@ double ZeroCurve::_extrapolate(const Dates::Date& dt) const {
 
 double ZeroCurve::get_df(const EvaluationContext& ctx, const Dates::Date& dt, const dates::enums::DayCountMethod&) {
     calibrate(ctx);
-    if (const auto known = _discount_factors.find(dt); known != _discount_factors.end()) {
+    if (const Pillar* known = _find(dt)) {
         return known->second;
     }
     const auto bracket = _bracketing_pillars(dt);
     const double df = bracket ? interpolate_df(bracket->first, bracket->second, dt) : _extrapolate(dt);
-    _discount_factors.emplace(dt, df);
+    _store(dt, df);
     return df;
 }
 

@@ -66,11 +66,21 @@ private:
     Pillar _last_pillar_before(const Dates::Date& dt) const;
     double _extrapolate(const Dates::Date& dt) const;
 
+    // The first pillar not before dt.
+    std::vector<Pillar>::const_iterator _first_not_before(const Dates::Date& dt) const;
+    // The pillar at dt, or none.
+    const Pillar* _find(const Dates::Date& dt) const;
+    // Adds the pillar unless dt already has one.
+    void _store(const Dates::Date& dt, double df);
+    void _store_or_replace(const Dates::Date& dt, double df);
+
     bool _is_calibrated = false;
     rates::enums::InterpolationType interpolation_type;
     // Kept and copied; extrapolation follows interpolation_type.
     rates::enums::InterpolationType extrapolation_type;
-    std::map<Dates::Date, double> _discount_factors;
+    // In date order, one per date: a sorted array, since every valuation looks up each of its
+    // flows and a curve answering many instruments' dates grows to thousands of pillars.
+    std::vector<Pillar> _discount_factors;
 };
 
 }  // namespace YieldCurves
