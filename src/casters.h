@@ -25,8 +25,9 @@ public:
         // The fields of a plain date or datetime are read from the object itself; a subclass may
         // redefine year, month or day, so its are read as attributes.
         if (PyDate_CheckExact(src.ptr()) || PyDateTime_CheckExact(src.ptr())) {
-            value = Dates::make_date(PyDateTime_GET_YEAR(src.ptr()), static_cast<unsigned>(PyDateTime_GET_MONTH(src.ptr())),
-                                     static_cast<unsigned>(PyDateTime_GET_DAY(src.ptr())));
+            PyObject* date = src.ptr();
+            value = Dates::make_date(PyDateTime_GET_YEAR(date), static_cast<unsigned>(PyDateTime_GET_MONTH(date)),
+                                     static_cast<unsigned>(PyDateTime_GET_DAY(date)));
             return true;
         }
         value = Dates::make_date(src.attr("year").cast<int>(), src.attr("month").cast<unsigned>(),

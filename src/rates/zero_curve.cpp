@@ -25,7 +25,7 @@ ZeroCurve::ZeroCurve(const std::string& name, const Dates::Date& curve_date, con
     std::stable_sort(this->instruments.begin(), this->instruments.end(), [](const auto& a, const auto& b) {
         return a->get_maturity_date() < b->get_maturity_date();
     });
-    _discount_factors.emplace_back(curve_date, 1.0);
+    _reset_pillars();
 }
 
 ZeroCurve::ZeroCurve(const ZeroCurve& other)
@@ -34,8 +34,7 @@ ZeroCurve::ZeroCurve(const ZeroCurve& other)
 void ZeroCurve::set_quotes(const QuoteList& quotes) {
     _check_quote_count(quotes);
     _is_calibrated = false;
-    _discount_factors.clear();
-    _discount_factors.emplace_back(curve_date, 1.0);
+    _reset_pillars();
     _apply_quotes(quotes);
 }
 
@@ -45,30 +44,69 @@ std::map<Dates::Date, double> ZeroCurve::get_pillars() const {
     return {_discount_factors.begin(), _discount_factors.end()};
 }
 
-std::vector<Pillar>::const_iterator ZeroCurve::_first_not_before(const Dates::Date& dt) const {
-    return std::lower_bound(_discount_factors.begin(), _discount_factors.end(), dt,
-                            [](const Pillar& pillar, const Dates::Date& date) { return pillar.first < date; });
+namespace {
+
+// Orders as dates compare (year, then month, then day) and tells every two dates apart, impossible
+// ones such as 31 April included: a date's fields fit in 16, 8 and 8 bits.
+std::int32_t date_key(const Dates::Date& date) {
+    const auto month = static_cast<std::int32_t>(static_cast<unsigned>(date.month()));
+    const auto day = static_cast<std::int32_t>(static_cast<unsigned>(date.day()));
+    return static_cast<std::int32_t>(date.year()) * 65536 + month * 256 + day;
+}
+
+}  // namespace
+
+std::size_t ZeroCurve::_position(const Dates::Date& dt) const {
+    const std::int32_t key = date_key(dt);
+    const std::int32_t* base = _pillar_keys.data();
+    std::size_t count = _pillar_keys.size();
+    if (count == 0) {
+        return 0;
+    }
+    // Halves the range without a branch to mispredict.
+    while (count > 1) {
+        const std::size_t half = count / 2;
+        base = base[half] < key ? base + half : base;
+        count -= half;
+    }
+    return static_cast<std::size_t>(base - _pillar_keys.data()) + (*base < key ? 1 : 0);
+}
+
+bool ZeroCurve::_is_at(std::size_t position, const Dates::Date& dt) const {
+    return position < _pillar_keys.size() && _pillar_keys[position] == date_key(dt);
 }
 
 const Pillar* ZeroCurve::_find(const Dates::Date& dt) const {
-    const auto found = _first_not_before(dt);
-    return found != _discount_factors.end() && !(dt < found->first) ? &*found : nullptr;
+    const std::size_t position = _position(dt);
+    return _is_at(position, dt) ? &_discount_factors[position] : nullptr;
 }
 
 void ZeroCurve::_store(const Dates::Date& dt, double df) {
-    const auto at = _first_not_before(dt);
-    if (at == _discount_factors.end() || dt < at->first) {
-        _discount_factors.emplace(at, dt, df);
+    const std::size_t position = _position(dt);
+    if (!_is_at(position, dt)) {
+        _insert(position, dt, df);
     }
 }
 
 void ZeroCurve::_store_or_replace(const Dates::Date& dt, double df) {
-    const auto at = _first_not_before(dt);
-    if (at == _discount_factors.end() || dt < at->first) {
-        _discount_factors.emplace(at, dt, df);
+    const std::size_t position = _position(dt);
+    if (_is_at(position, dt)) {
+        _discount_factors[position].second = df;
     } else {
-        _discount_factors[static_cast<std::size_t>(at - _discount_factors.begin())].second = df;
+        _insert(position, dt, df);
     }
+}
+
+void ZeroCurve::_insert(std::size_t position, const Dates::Date& dt, double df) {
+    const auto offset = static_cast<std::ptrdiff_t>(position);
+    _discount_factors.emplace(_discount_factors.begin() + offset, dt, df);
+    _pillar_keys.insert(_pillar_keys.begin() + offset, date_key(dt));
+}
+
+void ZeroCurve::_reset_pillars() {
+    _discount_factors.clear();
+    _pillar_keys.clear();
+    _insert(0, curve_date, 1.0);
 }
 
 double ZeroCurve::interpolate_df(const Pillar& lb, const Pillar& ub, const Dates::Date& dt) const {
@@ -142,20 +180,20 @@ double ZeroCurve::_solve_maturity_df(double target, double value, const DatedAmo
 }
 
 std::optional<std::pair<Pillar, Pillar>> ZeroCurve::_bracketing_pillars(const Dates::Date& dt) const {
-    const auto before = _first_not_before(dt);
-    const auto after = before != _discount_factors.end() && !(dt < before->first) ? std::next(before) : before;
-    if (after == _discount_factors.end() || before == _discount_factors.begin()) {
+    const std::size_t before = _position(dt);
+    const std::size_t after = _is_at(before, dt) ? before + 1 : before;
+    if (after == _discount_factors.size() || before == 0) {
         return std::nullopt;
     }
-    return std::make_pair(*std::prev(before), *after);
+    return std::make_pair(_discount_factors[before - 1], _discount_factors[after]);
 }
 
 Pillar ZeroCurve::_last_pillar_before(const Dates::Date& dt) const {
-    const auto not_before = _first_not_before(dt);
-    if (not_before == _discount_factors.begin()) {
+    const std::size_t not_before = _position(dt);
+    if (not_before == 0) {
         throw std::runtime_error("Zero curve " + name + " cannot bootstrap a flow that has no pillar before it");
     }
-    return *std::prev(not_before);
+    return _discount_factors[not_before - 1];
 }
 
 double ZeroCurve::_extrapolate(const Dates::Date& dt) const {

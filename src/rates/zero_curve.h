@@ -2,6 +2,7 @@
 // instrument in maturity order and interpolated in calendar days between them.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -66,21 +67,26 @@ private:
     Pillar _last_pillar_before(const Dates::Date& dt) const;
     double _extrapolate(const Dates::Date& dt) const;
 
-    // The first pillar not before dt.
-    std::vector<Pillar>::const_iterator _first_not_before(const Dates::Date& dt) const;
+    // The number of pillars before dt, which is where dt's pillar is or would go.
+    std::size_t _position(const Dates::Date& dt) const;
+    bool _is_at(std::size_t position, const Dates::Date& dt) const;
     // The pillar at dt, or none.
     const Pillar* _find(const Dates::Date& dt) const;
     // Adds the pillar unless dt already has one.
     void _store(const Dates::Date& dt, double df);
     void _store_or_replace(const Dates::Date& dt, double df);
+    void _insert(std::size_t position, const Dates::Date& dt, double df);
+    void _reset_pillars();
 
     bool _is_calibrated = false;
     rates::enums::InterpolationType interpolation_type;
     // Kept and copied; extrapolation follows interpolation_type.
     rates::enums::InterpolationType extrapolation_type;
-    // In date order, one per date: a sorted array, since every valuation looks up each of its
-    // flows and a curve answering many instruments' dates grows to thousands of pillars.
+    // In date order, one per date: sorted arrays, since every valuation looks up each of its
+    // flows and a curve answering many instruments' dates grows to thousands of pillars. The
+    // keys are the pillars' dates as integers in the same order, searched instead of the dates.
     std::vector<Pillar> _discount_factors;
+    std::vector<std::int32_t> _pillar_keys;
 };
 
 }  // namespace YieldCurves
