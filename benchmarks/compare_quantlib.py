@@ -27,9 +27,9 @@ The workloads, and what each times on both sides:
   and "warm" as described below.
 
 Every workload first runs once untimed on each side; those results are checked against each other
-(the tolerances below), so that the times compare the same work. Then each side runs `--repeat`
-times, alternating, with the garbage collector off; the table shows the median and the minimum
-and the ratio QuantLib / vandrel of the medians of this run.
+(the tolerances below), so that the times compare the same work. After one garbage collection each
+side runs `--repeat` times, alternating, with the collector off; the table shows the median and
+the minimum and the ratio QuantLib / vandrel of the medians of this run.
 
 How vandrel's conventions map onto QuantLib's, and the tolerances:
 
@@ -239,7 +239,8 @@ def q_bill_price(maturity, rate):
 
 
 def q_yield(bond, clean):
-    return bond.bondYield(ql.BondPrice(100.0 * clean, ql.BondPrice.Clean), DC_BOND, ql.Compounded, ql.Semiannual, ql.Date(), 1e-10, 100, 0.05)
+    price = ql.BondPrice(100.0 * clean, ql.BondPrice.Clean)
+    return bond.bondYield(price, DC_BOND, ql.Compounded, ql.Semiannual, ql.Date(), 1e-10, 100, 0.05)
 
 
 class Market:
@@ -526,7 +527,8 @@ def workload_risk(market, warm):
 
 
 def timed(call):
-    gc.collect()
+    """Seconds of one call with the garbage collector off (as timeit runs; a collection just before
+    would evict the caches and slow a short call by more than it takes)."""
     gc.disable()
     try:
         start = time.perf_counter()
@@ -589,6 +591,7 @@ def main():
             continue
         run_v, run_q, check = workload(market)
         check(run_v(), run_q())
+        gc.collect()
         v_times, q_times = [], []
         for _ in range(args.repeat):
             v_times.append(timed(run_v))
