@@ -76,16 +76,8 @@ bool ZeroCurve::_is_at(std::size_t position, const Dates::Date& dt) const {
     return position < _pillar_keys.size() && _pillar_keys[position] == date_key(dt);
 }
 
-const Pillar* ZeroCurve::_find(const Dates::Date& dt) const {
-    const std::size_t position = _position(dt);
-    return _is_at(position, dt) ? &_discount_factors[position] : nullptr;
-}
-
-void ZeroCurve::_store(const Dates::Date& dt, double df) {
-    const std::size_t position = _position(dt);
-    if (!_is_at(position, dt)) {
-        _insert(position, dt, df);
-    }
+bool ZeroCurve::_is_inside(std::size_t position) const {
+    return position > 0 && position < _discount_factors.size();
 }
 
 void ZeroCurve::_store_or_replace(const Dates::Date& dt, double df) {
@@ -112,14 +104,19 @@ void ZeroCurve::_reset_pillars() {
 double ZeroCurve::interpolate_df(const Pillar& lb, const Pillar& ub, const Dates::Date& dt) const {
     const auto total_duration = Dates::serial_day(ub.first) - Dates::serial_day(lb.first);
     const auto duration = Dates::serial_day(dt) - Dates::serial_day(lb.first);
-    const double dl = lb.second;
-    const double du = ub.second;
+    return _interpolate_scaled(_scaled(lb.second), _scaled(ub.second), duration, total_duration);
+}
+
+double ZeroCurve::_scaled(double df) const { return interpolation_type == LOGLINEAR ? std::log(df) : df; }
+
+double ZeroCurve::_interpolate_scaled(double lb, double ub, std::int64_t duration,
+                                      std::int64_t total_duration) const {
+    const double scaled = lb + ((ub - lb) * static_cast<double>(duration)) / static_cast<double>(total_duration);
     switch (interpolation_type) {
         case LINEAR:
-            return dl + ((du - dl) * static_cast<double>(duration)) / static_cast<double>(total_duration);
+            return scaled;
         case LOGLINEAR:
-            return std::exp(std::log(dl) + ((std::log(du) - std::log(dl)) * static_cast<double>(duration)) /
-                                               static_cast<double>(total_duration));
+            return std::exp(scaled);
     }
     throw std::runtime_error("Interpolation Type: " + Enums::enumToString(interpolation_type) + " is not supported");
 }
@@ -149,12 +146,12 @@ void ZeroCurve::_bootstrap(const std::shared_ptr<DebtInstrument>& instrument, co
                                   ? (target - value) / flow_val
                                   : _solve_maturity_df(target, value, {flow_date, flow_val}, dfs_to_solve);
             _store_or_replace(flow_date, df);
-        } else if (const Pillar* known = _find(flow_date)) {
-            value += flow_val * known->second;
-        } else if (const auto bracket = _bracketing_pillars(flow_date)) {
-            const double df = interpolate_df(bracket->first, bracket->second, flow_date);
+        } else if (const std::size_t position = _position(flow_date); _is_at(position, flow_date)) {
+            value += flow_val * _discount_factors[position].second;
+        } else if (_is_inside(position)) {
+            const double df = interpolate_df(_discount_factors[position - 1], _discount_factors[position], flow_date);
             value += flow_val * df;
-            _store(flow_date, df);
+            _insert(position, flow_date, df);
         } else {
             dfs_to_solve.emplace_back(flow_date, flow_val);
         }
@@ -165,27 +162,24 @@ double ZeroCurve::_solve_maturity_df(double target, double value, const DatedAmo
                                      const std::vector<DatedAmount>& dfs_to_solve) {
     const Pillar lb = _last_pillar_before(dfs_to_solve.front().first);
     const auto& [flow_date, flow_val] = maturity_flow;
+    // Every trial interpolates between the same two dates, from the same lower pillar.
+    const double lb_scaled = _scaled(lb.second);
+    const std::int64_t lb_day = Dates::serial_day(lb.first);
+    const std::int64_t total_duration = Dates::serial_day(flow_date) - lb_day;
     // Leaves the pillars of its last evaluation behind; the solver's last
     // evaluation is at the root it returns, so they match the solved pillar.
-    auto price_at_maturity_df = [this, &dfs_to_solve, value, flow_val, lb, flow_date](double x) {
+    auto price_at_maturity_df = [this, &dfs_to_solve, value, flow_val, lb_scaled, lb_day, total_duration](double x) {
         double pv = value + x * flow_val;
+        const double ub_scaled = _scaled(x);
         for (const auto& [date, amount] : dfs_to_solve) {
-            const double df = interpolate_df(lb, {flow_date, x}, date);
+            const std::int64_t duration = Dates::serial_day(date) - lb_day;
+            const double df = _interpolate_scaled(lb_scaled, ub_scaled, duration, total_duration);
             pv += amount * df;
             _store_or_replace(date, df);
         }
         return pv;
     };
     return Solvers::new_raph_solve(price_at_maturity_df, target, 1e-9, 1000000.0, 0.05, 1e-6);
-}
-
-std::optional<std::pair<Pillar, Pillar>> ZeroCurve::_bracketing_pillars(const Dates::Date& dt) const {
-    const std::size_t before = _position(dt);
-    const std::size_t after = _is_at(before, dt) ? before + 1 : before;
-    if (after == _discount_factors.size() || before == 0) {
-        return std::nullopt;
-    }
-    return std::make_pair(_discount_factors[before - 1], _discount_factors[after]);
 }
 
 Pillar ZeroCurve::_last_pillar_before(const Dates::Date& dt) const {
@@ -206,12 +200,14 @@ double ZeroCurve::_extrapolate(const Dates::Date& dt) const {
 
 double ZeroCurve::get_df(const EvaluationContext& ctx, const Dates::Date& dt, const dates::enums::DayCountMethod&) {
     calibrate(ctx);
-    if (const Pillar* known = _find(dt)) {
-        return known->second;
+    const std::size_t position = _position(dt);
+    if (_is_at(position, dt)) {
+        return _discount_factors[position].second;
     }
-    const auto bracket = _bracketing_pillars(dt);
-    const double df = bracket ? interpolate_df(bracket->first, bracket->second, dt) : _extrapolate(dt);
-    _store(dt, df);
+    const double df = _is_inside(position)
+                          ? interpolate_df(_discount_factors[position - 1], _discount_factors[position], dt)
+                          : _extrapolate(dt);
+    _insert(position, dt, df);
     return df;
 }
 
