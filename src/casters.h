@@ -22,8 +22,8 @@ public:
         if (!src || !PyDate_Check(src.ptr())) {
             return false;
         }
-        // The fields of a plain date or datetime are read from the object itself; a subclass may
-        // redefine year, month or day, so its are read as attributes.
+        // A plain date or datetime holds its fields in the object, where they are read directly; a
+        // subclass may redefine year, month or day, so its fields are read as attributes.
         if (PyDate_CheckExact(src.ptr()) || PyDateTime_CheckExact(src.ptr())) {
             PyObject* date = src.ptr();
             value = Dates::make_date(PyDateTime_GET_YEAR(date), static_cast<unsigned>(PyDateTime_GET_MONTH(date)),
