@@ -102,7 +102,11 @@ void ZeroCurve::_reset_pillars() {
 }
 
 void ZeroCurve::restore_calibration(const std::map<Dates::Date, double>& pillars, bool calibrated) {
-    _discount_factors = pillars;
+    _discount_factors.clear();
+    _pillar_keys.clear();
+    for (const auto& [date, df] : pillars) {
+        _insert(_discount_factors.size(), date, df);
+    }
     _is_calibrated = calibrated;
 }
 
