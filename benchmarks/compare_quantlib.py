@@ -67,8 +67,14 @@ How vandrel's conventions map onto QuantLib's, and the tolerances:
   factors, which changes its durations by about spread x maturity; with the risk bonds quoted
   within a few basis points of the curve, durations and DV01s agree to 5e-3 relative, and to 1e-3
   in the median. "cold": the +-1bp curves are built inside the timing (a fresh
-  `RiskYieldCurveSet`; QuantLib rebuilds both curves); "warm": built before it (the set
-  warmed by `_get_parallel_curve(+-0.0001, ctx)`; QuantLib's two curves built and bootstrapped).
+  `RiskYieldCurveSet` asked for both shocks by `_get_parallel_curve(+-0.0001, ctx)`, which
+  builds and keeps them; QuantLib builds both curves); "warm": built before it (the set warmed
+  the same way before the timing; QuantLib's two curves built and bootstrapped before).
+  "unwarmed set" (no target; for reference): every `_duration` and `_dv01` call is handed a fresh
+  set that was never asked for the shocks. A risk measure works on its own copy of the set it is
+  given and keeps nothing it builds, so each such call re-quotes and bootstraps both shocked curves
+  again (four bootstraps per bond here, against QuantLib's two in all): asking the set for the
+  shocks first, as "cold" does, is how the shocked curves are built once.
 - NSS: 20 bonds quoted at the prices of a known Nelson-Siegel-Svensson curve plus Gaussian noise of
   0.001 per unit of face. vandrel's Levenberg-Marquardt fit and QuantLib's `FittedBondDiscountCurve`
   with `SvenssonFitting` (unit weights, its default simplex, accuracy 1e-10, at most 10000
@@ -116,6 +122,7 @@ NSS_TRUE = (0.045, 0.008, -0.01, 0.012, 1.5, 9.0)
 TARGETS = {
     "year fractions": 6, "bond construction + yield": 10, "yield (built bonds)": 10, "z-spread": 10,
     "bootstrap + 360 dfs": 5, "NSS fit": 50, "risk, shocked curves cold": 3, "risk, shocked curves warm": 3,
+    "risk, unwarmed set": None,
 }
 
 
@@ -476,7 +483,7 @@ def workload_nss(market):
     return run_v, run_q, check
 
 
-def workload_risk(market, warm):
+def workload_risk(market, warm, warm_inside=True):
     ctx = v_context()
     v_curve = market.v_curve(ctx)
     v_curve._get_df(ctx, MARKET_DATE, vd.DCM.ACT_365F)
@@ -498,6 +505,9 @@ def workload_risk(market, warm):
             curve.discount(1.0)
     def run_v():
         risk_set = warm_set if warm else RiskYieldCurveSet(v_curve)
+        if not warm and warm_inside:
+            for shock in (SHOCK, -SHOCK):
+                risk_set._get_parallel_curve(shock, ctx)
         return [(bond._duration(risk_set, ctx), bond._dv01(risk_set, ctx)) for bond in v_bonds]
 
     def run_q():
@@ -568,6 +578,7 @@ WORKLOADS = {
     "NSS fit": workload_nss,
     "risk, shocked curves cold": lambda market: workload_risk(market, warm=False),
     "risk, shocked curves warm": lambda market: workload_risk(market, warm=True),
+    "risk, unwarmed set": lambda market: workload_risk(market, warm=False, warm_inside=False),
 }
 
 
@@ -598,9 +609,10 @@ def main():
             q_times.append(timed(run_q))
         v_med, q_med = statistics.median(v_times), statistics.median(q_times)
         ratio = q_med / v_med
-        mark = "ok" if ratio >= TARGETS[name] else "below"
+        target = TARGETS[name]
+        verdict = "     -" if target is None else f"{target:>5}x {'ok' if ratio >= target else 'below'}"
         print(f"{name:<28} {1e3 * v_med:11.2f} {1e3 * min(v_times):9.2f} {1e3 * q_med:12.2f} "
-              f"{1e3 * min(q_times):9.2f} {ratio:10.2f} {TARGETS[name]:>5}x {mark}", flush=True)
+              f"{1e3 * min(q_times):9.2f} {ratio:10.2f} {verdict}", flush=True)
 
 
 if __name__ == "__main__":

@@ -39,7 +39,7 @@ double get_instrument_rate(const std::shared_ptr<DebtInstrument>& inst, const Ev
     unsupported_instrument();
 }
 
-double price_flows_from_curve(const PayFlows& flows, std::shared_ptr<YieldCurves::YieldCurve> curve,
+double price_flows_from_curve(const PayFlows& flows, const std::shared_ptr<YieldCurves::YieldCurve>& curve,
                               const EvaluationContext& ctx, const dates::enums::DayCountMethod& day_count,
                               const double& spread) {
     if (!curve) {
