@@ -1,15 +1,18 @@
 """Whatever Python does with the module, the interpreter survives it.
 
 Every registered call (functions, constructors, methods, property getters and setters, found from
-the module itself, see surface.py) either returns a value of the type its signature documents or
-raises ValueError, RuntimeError, TypeError, IndexError or OverflowError; a failing call returns
-within a second. Arguments range over their whole types (see strategies.py); objects may come out
-of earlier calls and be shared with them.
+the module itself, see surface.py) either returns a value of the type its signature documents (the
+stubs say the same, see test_stubs.py) or raises ValueError, RuntimeError, TypeError, IndexError or
+OverflowError, and a failing call gives up within a second. Arguments range over their whole types
+(see strategies.py); objects may come out of earlier calls and be shared with them. A table puts
+None and uninitialised objects in every object position, and every object goes through pickle.
 
 Hypothesis profiles, chosen by VANDREL_HYPOTHESIS_PROFILE:
-- "default": a few examples per call, derandomized (the same examples on every run), for CI;
-- "long": many more, freshly random on each run, for a search by hand:
-      VANDREL_HYPOTHESIS_PROFILE=long .venv/bin/python -m pytest tests/python/test_properties.py
+- "default": a few examples per call, the same on every run (derandomized), for CI;
+- "long": a thousand examples per call, new ones on every run, for a search by hand (hours for
+  the whole surface; -k narrows it to some calls, e.g. -k "Bond._yield or _z_spread"):
+      VANDREL_HYPOTHESIS_PROFILE=long .venv/bin/python -m pytest tests/python/test_properties.py -k documented
+A failing example is printed as the calls that led to it, objects named: rates.Bond(...) -> bond3.
 VANDREL_TIME_FACTOR multiplies the time limits, for builds that run slower (sanitizers).
 """
 
