@@ -55,7 +55,7 @@ make_venv() {
     # shellcheck disable=SC1091
     source .venv/bin/activate
     python -m pip install -q --disable-pip-version-check \
-        "pybind11==2.13.6" "scikit-build-core>=0.10" cmake ninja pytest mypy
+        "pybind11==2.13.6" "scikit-build-core>=0.10" cmake ninja pytest hypothesis mypy
 }
 
 install_vandrel() {

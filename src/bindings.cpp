@@ -31,6 +31,6 @@ PYBIND11_MODULE(vandrel, m) {
     Bindings::add_instrument_protocols(rates);
     Bindings::add_curve_protocols(rates);
     Bindings::add_core_protocols(core);
-    Bindings::define_enum_reduce(m);
+    Bindings::add_enum_protocols(m);
     m.attr("__version__") = "dev";
 }

@@ -73,6 +73,19 @@ inline void refuse_uninitialised(pybind11::detail::value_and_holder& v_h) {
     }
 }
 
+// The same check for a function that takes its instance as a plain object
+// (pybind11's own methods of enumerations, the pickling protocol): refuses
+// None, an object of another type and an uninitialised instance of `type`.
+inline void check_instance(const pybind11::handle& self, const pybind11::handle& type) {
+    auto* expected = reinterpret_cast<PyTypeObject*>(type.ptr());
+    if (self.is_none() || !PyObject_TypeCheck(self.ptr(), expected)) {
+        throw pybind11::type_error(std::string("expected ") + expected->tp_name + ", got " +
+                                   (self.is_none() ? "None" : Py_TYPE(self.ptr())->tp_name));
+    }
+    auto v_h = reinterpret_cast<pybind11::detail::instance*>(self.ptr())->get_value_and_holder();
+    refuse_uninitialised(v_h);
+}
+
 }  // namespace Bindings
 
 namespace pybind11::detail {

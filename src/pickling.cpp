@@ -1,5 +1,7 @@
 #include "pickling.h"
 
+#include "object_guard.h"
+
 namespace py = pybind11;
 
 namespace Bindings {
@@ -28,7 +30,8 @@ void SavedState::_refuse_field(std::size_t index) const {
                          std::string(Py_TYPE(field.ptr())->tp_name));
 }
 
-py::tuple reduce_object(const py::object& self) {
+py::tuple reduce_object(const py::object& self, const py::handle& type) {
+    check_instance(self, type);
     return py::make_tuple(py::module_::import("copyreg").attr("__newobj__"), py::make_tuple(py::type::of(self)),
                           self.attr("__getstate__")());
 }
@@ -38,6 +41,12 @@ py::detail::value_and_holder empty_instance(const py::handle& self, const std::t
     if (!PyObject_TypeCheck(self.ptr(), info->type)) {
         throw py::type_error(std::string("__setstate__ of ") + info->type->tp_name + " needs a " +
                              info->type->tp_name + ", not " + Py_TYPE(self.ptr())->tp_name);
+    }
+    // Only the instance's own class: a base class's state would not fill a derived class's object.
+    const auto& own = py::detail::all_type_info(Py_TYPE(self.ptr()));
+    if (own.size() != 1 || own.front() != info) {
+        throw py::type_error(std::string("__setstate__ of ") + info->type->tp_name + " cannot restore a " +
+                             Py_TYPE(self.ptr())->tp_name);
     }
     auto v_h = reinterpret_cast<py::detail::instance*>(self.ptr())->get_value_and_holder(info);
     if (v_h.value_ptr() != nullptr) {
@@ -49,20 +58,46 @@ py::detail::value_and_holder empty_instance(const py::handle& self, const std::t
 
 namespace {
 
-py::tuple reduce_member(const py::object& member) {
-    return py::make_tuple(py::type::of(member), py::make_tuple(py::int_(member)));
+// The enumeration's own functions that take their instance untyped; its
+// constructors (__init__, __setstate__) take a new instance.
+constexpr const char* untyped_methods[] = {"__repr__", "__str__", "__eq__", "__ne__", "__hash__", "__getstate__"};
+
+void guard_enumeration(const py::object& type) {
+    type.attr("__reduce__") = py::cpp_function(
+        [type](const py::object& member) {
+            check_instance(member, type);
+            return py::make_tuple(type, py::make_tuple(py::int_(member)));
+        },
+        py::name("__reduce__"), py::is_method(type));
+    for (const char* name : untyped_methods) {
+        const py::object method = type.attr("__dict__")[name];
+        type.attr(name) = py::cpp_function(
+            [type, method](const py::args& args) {
+                check_instance(args[0], type);
+                return method(*args);
+            },
+            py::name(name), py::is_method(type));
+    }
+    // A property keeps its result type in its signature, which the type stubs are checked against.
+    const py::object name = type.attr("__dict__")["name"].attr("fget");
+    type.attr("name") = py::module_::import("builtins").attr("property")(py::cpp_function(
+        [type, name](const py::object& member) -> py::str {
+            check_instance(member, type);
+            return name(member);
+        },
+        py::is_method(type)));
 }
 
 }  // namespace
 
-void define_enum_reduce(py::module_& module) {
+void add_enum_protocols(py::module_& module) {
     for (const auto& [name, submodule] : module.attr("__dict__").cast<py::dict>()) {
         if (!py::isinstance<py::module_>(submodule)) {
             continue;
         }
         for (const auto& [type_name, type] : submodule.attr("__dict__").cast<py::dict>()) {
             if (py::isinstance<py::type>(type) && py::hasattr(type, "__members__")) {
-                type.attr("__reduce__") = py::cpp_function(reduce_member, py::is_method(type));
+                guard_enumeration(py::reinterpret_borrow<py::object>(type));
             }
         }
     }

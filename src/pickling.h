@@ -40,8 +40,9 @@ private:
 };
 
 // (copyreg.__newobj__, (type(self),), self.__getstate__()): pickle and copy
-// build a new object with __new__ and hand it the state.
-pybind11::tuple reduce_object(const pybind11::object& self);
+// build a new object with __new__ and hand it the state. `type` is the
+// registered class, whose initialised instances alone can be reduced.
+pybind11::tuple reduce_object(const pybind11::object& self, const pybind11::handle& type);
 
 // The value and holder of `self` as an instance of the registered type, which
 // must still be empty: __setstate__ fills only a new object (from __new__).
@@ -71,7 +72,7 @@ void def_pickle(pybind11::class_<Class, Options...>& cls, std::size_t field_coun
             }
         },
         py::name("restore_state"), py::is_method(cls));
-    cls.def("__reduce__", &reduce_object);
+    cls.def("__reduce__", [type = py::type(cls)](const py::object& self) { return reduce_object(self, type); });
 }
 
 // __reduce__ for an abstract base class, whose own instances are never
@@ -83,10 +84,12 @@ void def_unpicklable_base(pybind11::class_<Class, Options...>& cls) {
     });
 }
 
-// Gives every enumeration registered in the submodules of `module` a
-// __reduce__ to its type called with its number. Without one, pickle protocols
-// 0 and 1 rebuild a member through pybind11's common base class, whose
-// construction aborts the process.
-void define_enum_reduce(pybind11::module_& module);
+// For every enumeration registered in the submodules of `module`: a
+// __reduce__ to its type called with its number (without one, pickle
+// protocols 0 and 1 rebuild a member through pybind11's common base class,
+// whose construction aborts the process), and pybind11's own methods of
+// enumerations, which take their instance as a plain object, guarded like
+// every other binding.
+void add_enum_protocols(pybind11::module_& module);
 
 }  // namespace Bindings

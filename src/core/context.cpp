@@ -40,5 +40,5 @@ void EvaluationContext::set_calibration_config(const Configs::CalibrationConfig&
 }
 
 void EvaluationContext::set_bonds_refdata(const Configs::BondRefDataConfig& refdata) {
-    bonds_refdata = refdata;
+    bonds_refdata.replace_records(refdata);
 }

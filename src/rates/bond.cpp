@@ -165,10 +165,12 @@ double Bond::dirty_price_to_yield(double dp, const EvaluationContext& ctx) {
 
 // Present value per unit of face of the remaining coupons of c / periods and
 // the redemption, discounted per period at y / periods, the first payment a
-// fraction of a period away. With nothing left to pay the value is 0.
+// fraction of a period away. With nothing left to pay the value is 0. The
+// coupon count is checked first: a frequency it refuses (days, weeks) can make
+// schedules of millions of rows, built for nothing.
 double Bond::_street_dirty_price(double yield_rate, const EvaluationContext& ctx) {
-    const SimpleSchedule& remaining = _remaining_schedule(ctx);
     const int periods = _get_yearly_payments();
+    const SimpleSchedule& remaining = _remaining_schedule(ctx);
     if (remaining.empty()) {
         return 0.0;
     }

@@ -2,8 +2,10 @@
 // Python callers; no valuation reads them.
 #pragma once
 
+#include <iterator>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "date/civil.h"
 #include "date/tenor.h"
@@ -77,10 +79,50 @@ public:
     BondRefDataConfig(const std::map<std::string, Instruments::BillRefData>& bills_refdata,
                       const std::map<std::string, Instruments::BondRefData>& bonds_refdata)
         : bills_refdata(bills_refdata), bonds_refdata(bonds_refdata) {}
+    // A copy holds the records, not the ones set aside.
+    BondRefDataConfig(const BondRefDataConfig& other)
+        : bills_refdata(other.bills_refdata), bonds_refdata(other.bonds_refdata) {}
+    BondRefDataConfig& operator=(const BondRefDataConfig& other) {
+        if (this != &other) {
+            replace_records(other);
+        }
+        return *this;
+    }
+
+    // Takes the other's records, keeping every record of this config where it
+    // is: records under keys both hold are assigned in place, and records under
+    // keys the other lacks are set aside for the life of this config. So a
+    // reference to any record, held elsewhere (a Python view), stays valid.
+    void replace_records(const BondRefDataConfig& other) {
+        replace_records(bills_refdata, other.bills_refdata, _retired_bills);
+        replace_records(bonds_refdata, other.bonds_refdata, _retired_bonds);
+    }
 
     // Keys are the caller's own; they need not match the records' ids.
     std::map<std::string, Instruments::BillRefData> bills_refdata;
     std::map<std::string, Instruments::BondRefData> bonds_refdata;
+
+private:
+    template <typename Records>
+    static void replace_records(Records& records, const Records& others,
+                                std::vector<typename Records::node_type>& retired) {
+        for (auto it = records.begin(); it != records.end();) {
+            const auto next = std::next(it);
+            if (const auto other = others.find(it->first); other != others.end()) {
+                it->second = other->second;
+            } else {
+                retired.push_back(records.extract(it));
+            }
+            it = next;
+        }
+        for (const auto& [key, record] : others) {
+            records.emplace(key, record);
+        }
+    }
+
+    // Nodes keep their records at their addresses.
+    std::vector<std::map<std::string, Instruments::BillRefData>::node_type> _retired_bills;
+    std::vector<std::map<std::string, Instruments::BondRefData>::node_type> _retired_bonds;
 };
 
 }  // namespace Configs

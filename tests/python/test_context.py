@@ -5,7 +5,6 @@ import datetime as dt
 import pytest
 
 from conftest import exact_message
-
 from vandrel import core, rates
 from vandrel import date as vd
 
@@ -63,6 +62,17 @@ def test_bonds_refdata_is_a_view_and_is_replaced_whole(make_context):
     ctx._set_bonds_refdata(rates.BondRefDataConfig({"z": bill_record("New")}, {}))
     assert list(ctx.bonds_refdata.bills_refdata) == ["z"]
     assert ctx.bonds_refdata.bonds_refdata == {}
+
+
+def test_record_views_outlive_a_replacement(make_context):
+    """A view of a record keeps referring to a live record when the context's reference data is
+    replaced: the record now under its key if the key stays, else the record it was (set aside)."""
+    ctx = make_context(refdata=rates.BondRefDataConfig({"kept": bill_record("A"), "dropped": bill_record("B")}, {}))
+    kept, dropped = ctx.bonds_refdata.bills_refdata["kept"], ctx.bonds_refdata.bills_refdata["dropped"]
+    ctx._set_bonds_refdata(rates.BondRefDataConfig({"kept": bill_record("C"), "new": bill_record("D")}, {}))
+    assert (kept.issuer, dropped.issuer) == ("C", "B")
+    dropped.issuer = "written after"
+    assert {key: record.issuer for key, record in ctx.bonds_refdata.bills_refdata.items()} == {"kept": "C", "new": "D"}
 
 
 @pytest.mark.parametrize("prop", ["calibration_config", "bonds_refdata"])

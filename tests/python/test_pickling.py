@@ -173,6 +173,10 @@ def test_a_live_object_cannot_be_overwritten(ctx):
         bond.__setstate__(_bond().__getstate__())
     with pytest.raises(TypeError):
         rates.Bond.__setstate__(vd.Tenor("6M"), bond.__getstate__())
+    # A base class's state cannot fill an object of a derived class.
+    with pytest.raises(TypeError, match="cannot restore"):
+        rates.DebtInstrumentRefdata.__setstate__(rates.BondRefData.__new__(rates.BondRefData),
+                                                 refdata()[0].__getstate__())
     assert bond._flows(ctx) == before
 
 

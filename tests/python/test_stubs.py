@@ -7,7 +7,6 @@ constant), with the same bases, and with the types of the signature line pybind1
 
 import ast
 import pathlib
-import re
 import shutil
 import textwrap
 import types
@@ -15,11 +14,9 @@ import types
 import pytest
 
 import vandrel
+from surface import signature
 
 STUBS = pathlib.Path(__file__).resolve().parents[2] / "stubs" / "vandrel-stubs"
-# pybind11 qualifies registered types with their module and names not yet registered with their
-# C++ namespaces; the stubs use the bare class name for both.
-_QUALIFIERS = re.compile(r"\bvandrel\.\w+\.|\b\w+::")
 # Stub-only bases (in the _*.pyi stubs) that gather what several registered classes offer; their
 # members count as declared on each class that derives from them.
 _STUB_BASES = {node.name: node for path in STUBS.glob("_*.pyi")
@@ -70,10 +67,10 @@ def _runtime(owner, name):
 
 
 def _runtime_signature(func):
-    """(parameter types without self, result type) from pybind11's signature line."""
-    line = _QUALIFIERS.sub("", func.__doc__.lstrip().splitlines()[0])
-    node = ast.parse(f"def {'f' if line.startswith('(') else ''}{line}: ...").body[0]
-    return [ast.unparse(a.annotation) for a in node.args.args if a.arg != "self"], ast.unparse(node.returns)
+    """(parameter types without self, result type) from pybind11's signature line; the stubs use
+    bare class names, as surface.signature gives them."""
+    params, result = signature(func)
+    return [t for name, t in params if name != "self"], result
 
 
 def _stub_signature(node):
