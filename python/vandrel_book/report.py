@@ -3,6 +3,7 @@ picture of the curves and of each instrument's spread to the fitted curve."""
 
 from __future__ import annotations
 
+import datetime as dt
 import pathlib
 
 import numpy as np
@@ -16,24 +17,24 @@ BUCKET_LABELS = ["0-1Y", "1-2Y", "2-5Y", "5-10Y", "10-20Y", "20-30Y", "30Y+"]
 TABLE_FORMATS = (".csv", ".parquet")
 
 
-def years_to_maturity(table: pd.DataFrame, market_date: object) -> pd.Series:
+def years_to_maturity(table: pd.DataFrame, market_date: dt.date) -> pd.Series:
     return (pd.to_datetime(table["maturity_date"]) - pd.Timestamp(market_date)).dt.days / 365.25
 
 
-def dv01_by_bucket(result: BookResult) -> pd.DataFrame:
-    """Positions and DV01 (money) of the valued positions by years to maturity."""
-    valued = result.table[result.table["error"].eq("")]
-    bucket = pd.cut(years_to_maturity(valued, result.market_date), BUCKET_EDGES_YEARS, right=False,
-                    labels=BUCKET_LABELS)
+def dv01_by_bucket(table: pd.DataFrame, market_date: dt.date) -> pd.DataFrame:
+    """Positions and DV01 (money) of the valued positions of a risk table by years to maturity."""
+    valued = table[table["error"].eq("")]
+    bucket = pd.cut(years_to_maturity(valued, market_date), BUCKET_EDGES_YEARS, right=False, labels=BUCKET_LABELS)
     grouped = valued.groupby(bucket, observed=False)
     return pd.DataFrame({"positions": grouped.size(), "dv01_money": grouped["dv01_money"].sum()})
 
 
-def totals(result: BookResult) -> dict[str, float]:
-    """Market value and DV01 (money) of the valued positions, and how many were and were not valued."""
-    valued = result.table["error"].eq("")
-    return {"market_value_money": float(result.table.loc[valued, "market_value_money"].sum()),
-            "dv01_money": float(result.table.loc[valued, "dv01_money"].sum()),
+def totals(table: pd.DataFrame) -> dict[str, float]:
+    """Market value and DV01 (money) of the valued positions of a risk table, and how many positions
+    were and were not valued."""
+    valued = table["error"].eq("")
+    return {"market_value_money": float(table.loc[valued, "market_value_money"].sum()),
+            "dv01_money": float(table.loc[valued, "dv01_money"].sum()),
             "valued": int(valued.sum()), "failed": int((~valued).sum())}
 
 
@@ -53,7 +54,7 @@ def summary(result: BookResult) -> str:
     """A few lines: curves, book, totals, DV01 by maturity, failures, timing."""
     market = result.market_table
     run = result.run
-    total = totals(result)
+    total = totals(result.table)
     settles = ", ".join(f"{day:%a %Y-%m-%d}" for day in result.settlement_dates)
     lines = [
         f"Book risk on {result.market_date:%a %Y-%m-%d} (curve instruments settle {settles})",
@@ -69,7 +70,7 @@ def summary(result: BookResult) -> str:
         f"({total['valued']:,} positions valued, {total['failed']:,} failed)",
         "DV01 by years to maturity:",
     ]
-    buckets = dv01_by_bucket(result)
+    buckets = dv01_by_bucket(result.table, result.market_date)
     lines += [f"  {row.Index:>7} {row.positions:>10,} positions {row.dv01_money:>18,.2f}" for row in buckets.itertuples()]
     lines += _failures(result.table)
     seconds = run.seconds_inputs + run.seconds_curves + run.seconds_valuation

@@ -74,7 +74,7 @@ def _pool(market_years: np.ndarray, market_yields: np.ndarray, size: int, market
     return pd.DataFrame({
         "instrument_id": [f"{'BILL' if b else 'BOND'}{n:06d}" for n, b in enumerate(bill)],
         "kind": np.where(bill, "bill", "bond"), "issue_date": issue,
-        "dated_date": np.where(bill, np.datetime64("NaT"), issue), "maturity_date": maturity,
+        "dated_date": np.where(bill, np.datetime64("NaT", "D"), issue), "maturity_date": maturity,
         "coupon": np.where(bill, np.nan, coupon), "quote": quote, "quote_type": "RATE",
         "day_count": np.where(bill, "ACT_360", "ACT_365F"), "frequency": np.where(bill, np.nan, 2.0),
         "calendar": "US-GOVT", "settlement_lag": "1D"})

@@ -295,15 +295,20 @@ def check_terms(check: _Checker, where: Any) -> pd.DataFrame:
     return terms
 
 
-def check_quotes(check: _Checker, kind: pd.Series, where: Any) -> pd.DataFrame:
-    """Quote and quote type (both given or neither) of the rows in ``where``: the quote type must suit
-    the kind, a rate must be decimal and a price per unit of face."""
-    where = np.asarray(where, dtype=bool)
+def check_quotes(check: _Checker, kind: pd.Series, required: Any, optional: Any) -> pd.DataFrame:
+    """Quote and quote type: both needed on the ``required`` rows, both or neither on the
+    ``optional`` ones. The quote type must suit the kind, a rate be decimal and a price per unit of
+    face."""
+    required, optional = np.asarray(required, dtype=bool), np.asarray(optional, dtype=bool)
+    where = required | optional
+    for name in ("quote", "quote_type"):
+        check.has(name, required.any())
+        check.require(name, required)
     quote = check.number("quote")
     quote_type = check.choice("quote_type", _names(rates.QuoteType.__members__), "quote type")
-    check.report(where & check.blank("quote") & ~check.blank("quote_type"), "quote",
+    check.report(optional & check.blank("quote") & ~check.blank("quote_type"), "quote",
                  "missing value: the row has a quote type")
-    check.report(where & ~check.blank("quote") & check.blank("quote_type"), "quote_type",
+    check.report(optional & ~check.blank("quote") & check.blank("quote_type"), "quote_type",
                  "missing value: the row has a quote")
     suits = np.logical_or.reduce([kind.eq(k).to_numpy() & quote_type.isin(types).to_numpy()
                                   for k, types in QUOTE_TYPES.items()])
@@ -352,10 +357,7 @@ def check_market(table: pd.DataFrame, source: str, market_date: dt.date) -> tupl
     check.has("id", True)
     ids = _check_unique(check, "id")
     terms = check_terms(check, everywhere)
-    for name in ("quote", "quote_type"):
-        check.has(name, True)
-        check.require(name, everywhere)
-    terms[["quote", "quote_type"]] = check_quotes(check, terms["kind"], everywhere)
+    terms[["quote", "quote_type"]] = check_quotes(check, terms["kind"], everywhere, ~everywhere)
     matured = (terms["maturity_date"] <= pd.Timestamp(market_date)).to_numpy()
     check.report(matured, "maturity_date", f"matures on or before the market date {market_date}")
     same_day = terms["maturity_date"].notna() & terms["maturity_date"].duplicated(keep=False)
@@ -391,9 +393,7 @@ def check_book(table: pd.DataFrame, source: str, market: Market) -> tuple[Book, 
     terms = check_terms(check, own)
     # A position on a market instrument takes its terms, and its quote unless it has one of its own.
     terms.loc[held] = market_terms.loc[instrument_ids[held], terms.columns].set_axis(terms.index[held])
-    for name in ("quote", "quote_type"):
-        check.require(name, own)
-    quotes = check_quotes(check, terms["kind"], own | held)
+    quotes = check_quotes(check, terms["kind"], own, held)
     market_quoted = pd.Series(held, index=terms.index) & quotes["quote_type"].eq("")
     market_quotes = market_terms.loc[instrument_ids[market_quoted], ["quote", "quote_type"]]
     quotes.loc[market_quoted] = market_quotes.set_axis(terms.index[market_quoted])
