@@ -107,7 +107,7 @@ class NssFit:
     failures: tuple[str, ...]
 
     def describe(self) -> str:
-        if self.parameters is None:
+        if self.parameters is None or self.rms_price_error is None:
             return f"NSS fit failed from all {self.starts} starting points: {self.failures[0]}"
         names = ("beta0", "beta1", "beta2", "beta3", "tau1", "tau2")
         fitted = ", ".join(f"{name} {value:.6g}" for name, value in zip(names, self.parameters))

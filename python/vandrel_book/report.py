@@ -71,13 +71,16 @@ def summary(result: BookResult) -> str:
         "DV01 by years to maturity:",
     ]
     buckets = dv01_by_bucket(result.table, result.market_date)
-    lines += [f"  {row.Index:>7} {row.positions:>10,} positions {row.dv01_money:>18,.2f}" for row in buckets.itertuples()]
+    lines += [f"  {row.Index:>7} {row.positions:>10,} positions {row.dv01_money:>18,.2f}"
+              for row in buckets.itertuples()]
     lines += _failures(result.table)
-    seconds = run.seconds_inputs + run.seconds_curves + run.seconds_valuation
+    seconds = run.seconds_inputs + run.seconds_curves + run.seconds_start + run.seconds_valuation
     rate = run.positions / run.seconds_valuation if run.seconds_valuation > 0 else float("nan")
     workers = f" of {run.workers} worker process{'es' if run.workers != 1 else ''}" if run.workers else ""
+    start = f", cluster start and stop {run.seconds_start:.1f} s" if run.workers else ""
     lines.append(f"Run: valued in {run.where}{workers}; {seconds:.1f} s in all: inputs {run.seconds_inputs:.1f} s, "
-                 f"curves {run.seconds_curves:.1f} s, valuation {run.seconds_valuation:.1f} s ({rate:,.0f} positions/s)")
+                 f"curves {run.seconds_curves:.1f} s{start}, valuation {run.seconds_valuation:.1f} s "
+                 f"({rate:,.0f} positions/s)")
     return "\n".join(lines)
 
 

@@ -25,7 +25,8 @@ PARTITION_SIZE = 5000
 
 @dataclasses.dataclass(frozen=True)
 class RunInfo:
-    """Where and how the book was valued, and how long each step took (seconds)."""
+    """Where and how the book was valued, and how long each step took (seconds): checking the
+    inputs, building the curves, starting (and closing) or reaching the cluster, valuing."""
 
     where: str
     workers: int
@@ -36,6 +37,7 @@ class RunInfo:
     instrument_valuations: int
     seconds_inputs: float
     seconds_curves: float
+    seconds_start: float
     seconds_valuation: float
 
 
@@ -97,21 +99,41 @@ def value_on_cluster(client: object, payload: bytes, parts: Sequence[Partition],
 
 
 def value_partitions(payload: bytes, parts: Sequence[Partition], workers: int = 0, scheduler: str | None = None,
-                     progress: bool = False) -> tuple[list[pd.DataFrame], str, int]:
-    """The partitions' tables in order, where they were valued, and by how many worker processes
-    (0: this process)."""
+                     progress: bool = False) -> tuple[list[pd.DataFrame], RunInfo]:
+    """The partitions' tables in order, and where and how fast they were valued (the counts and
+    times of the inputs and curves left at 0)."""
+    started = time.perf_counter()
     if scheduler is None and not workers:
-        return value_in_process(payload, parts, progress), "this process", 0
+        tables = value_in_process(payload, parts, progress)
+        return tables, _run_info("this process", 0, parts, 0.0, time.perf_counter() - started)
     from distributed import Client, LocalCluster
 
     if scheduler is not None:
         with Client(scheduler) as client:
-            count = len(client.scheduler_info()["workers"])
-            return value_on_cluster(client, payload, parts, progress), f"the cluster at {scheduler}", count
-    with (LocalCluster(n_workers=workers, threads_per_worker=1, processes=True, dashboard_address=None,
-                       silence_logs=logging.ERROR) as cluster,
-          Client(cluster) as client):
-        return value_on_cluster(client, payload, parts, progress), "a local cluster", workers
+            ready = time.perf_counter()
+            tables = value_on_cluster(client, payload, parts, progress)
+            valued = time.perf_counter()
+            where, workers = f"the cluster at {scheduler}", len(client.scheduler_info()["workers"])
+    else:
+        with (LocalCluster(n_workers=workers, threads_per_worker=1, processes=True, dashboard_address=None,
+                           silence_logs=logging.ERROR) as cluster,
+              Client(cluster) as client):
+            ready = time.perf_counter()
+            tables = value_on_cluster(client, payload, parts, progress)
+            valued = time.perf_counter()
+            where = "a local cluster"
+    closed = time.perf_counter()
+    return tables, _run_info(where, workers, parts, ready - started + closed - valued, valued - ready)
+
+
+def _run_info(where: str, workers: int, parts: Sequence[Partition], seconds_start: float,
+              seconds_valuation: float) -> RunInfo:
+    return RunInfo(where=where, workers=workers, partitions=len(parts),
+                   partition_size=max((len(part.positions) for part in parts), default=0),
+                   positions=sum(len(part.positions) for part in parts), distinct_instruments=0,
+                   instrument_valuations=sum(part.positions["instrument"].nunique() for part in parts),
+                   seconds_inputs=0.0, seconds_curves=0.0, seconds_start=seconds_start,
+                   seconds_valuation=seconds_valuation)
 
 
 def curve_points(curves: Curves, last: dt.date) -> pd.DataFrame:
@@ -155,15 +177,11 @@ def run_book(market: TableSource, book: TableSource, market_date: dt.date, *, wo
     payload = curves.pack()
     curves_done = time.perf_counter()
 
-    tables, where, worker_count = value_partitions(payload, parts, workers, scheduler, progress)
-    valued = time.perf_counter()
-
+    tables, valued = value_partitions(payload, parts, workers, scheduler, progress)
     table = pd.concat(tables, ignore_index=True) if tables else pd.DataFrame(columns=list(TABLE_COLUMNS))
-    run = RunInfo(where=where, workers=worker_count, partitions=len(parts), partition_size=partition_size,
-                  positions=len(table), distinct_instruments=len(checked_book.instruments),
-                  instrument_valuations=sum(part.positions["instrument"].nunique() for part in parts),
-                  seconds_inputs=inputs_done - started, seconds_curves=curves_done - inputs_done,
-                  seconds_valuation=valued - curves_done)
+    run = dataclasses.replace(valued, partition_size=partition_size,
+                              distinct_instruments=len(checked_book.instruments),
+                              seconds_inputs=inputs_done - started, seconds_curves=curves_done - inputs_done)
     market_part = _market_partition(checked_market)
     settlements = sorted({make_instrument(terms)._get_settlement_date(ctx)
                           for terms in checked_market.instruments.to_dict("records")})

@@ -11,7 +11,7 @@ import dataclasses
 import datetime as dt
 import pathlib
 from collections.abc import Callable, Iterable, Mapping
-from typing import Any
+from typing import Any, TypeAlias
 
 import numpy as np
 import pandas as pd
@@ -80,7 +80,7 @@ class InputError(ValueError):
         super().__init__(f"{len(self.problems)} problem(s) in the input:\n" + "\n".join(map(str, self.problems)))
 
 
-TableSource = str | pathlib.Path | pd.DataFrame
+TableSource: TypeAlias = str | pathlib.Path | pd.DataFrame
 
 
 def read_table(source: TableSource, name: str) -> tuple[pd.DataFrame, str]:
@@ -115,11 +115,11 @@ class _Checker:
         self.rows = len(table)
         self._parsed: dict[tuple[str, str], Any] = {}
 
-    def report(self, mask: Any, column: str | None, reason: str | Mapping[int, str]) -> None:
-        """A problem for each row of mask; reason is one text, or a text per row position."""
-        for position in np.flatnonzero(np.asarray(mask, dtype=bool)):
-            text = reason if isinstance(reason, str) else reason[position]
-            self.problems.append(Problem(self.source, int(position) + 1, column, text))
+    def report(self, mask: Any, column: str | None, reason: str | Callable[[int], str]) -> None:
+        """A problem for each row of mask; reason is one text, or the text for a row position."""
+        for position in np.flatnonzero(np.asarray(mask, dtype=bool)).tolist():
+            text = reason if isinstance(reason, str) else reason(position)
+            self.problems.append(Problem(self.source, position + 1, column, text))
 
     def has(self, name: str, required: bool) -> bool:
         if name in self.table.columns:
@@ -168,7 +168,7 @@ class _Checker:
             else:
                 values = raw.astype(float)
             bad = ~blank & ~np.isfinite(values.to_numpy())
-            self.report(bad, name, {i: f"not a finite number: {raw.iloc[i]!r}" for i in np.flatnonzero(bad)})
+            self.report(bad, name, lambda i: f"not a finite number: {raw.iloc[i]!r}")
             return values.where(~bad)
         return self._once("number", name, parse)
 
@@ -180,7 +180,7 @@ class _Checker:
             blank = self.blank(name)
             values = pd.to_datetime(raw.astype(object).where(~blank, None), format="%Y-%m-%d", errors="coerce")
             bad = ~blank & values.isna().to_numpy()
-            self.report(bad, name, {i: f"not a date (YYYY-MM-DD): {raw.iloc[i]!r}" for i in np.flatnonzero(bad)})
+            self.report(bad, name, lambda i: f"not a date (YYYY-MM-DD): {raw.iloc[i]!r}")
             return values
         return self._once("dates", name, parse)
 
@@ -193,7 +193,7 @@ class _Checker:
                                   for text in uniques] + [""], dtype=object)[codes]
             bad = self.text(name).ne("").to_numpy() & (canonical == "")
             listed = ", ".join(sorted(set(choices.values())))
-            self.report(bad, name, {i: f"unknown {what} {raw.iloc[i]!r}: one of {listed}" for i in np.flatnonzero(bad)})
+            self.report(bad, name, lambda i: f"unknown {what} {raw.iloc[i]!r}: one of {listed}")
             return pd.Series(canonical, index=self.table.index, dtype=object)
         return self._once("choice", name, parse)
 
@@ -204,17 +204,15 @@ def _names(names: Iterable[str]) -> dict[str, str]:
 
 def _check_rates(check: _Checker, name: str, values: pd.Series, where: Any, what: str) -> None:
     too_big = np.asarray(where, dtype=bool) & (values.abs() >= _RATE_LIMIT).to_numpy()
-    check.report(too_big, name, {i: f"{what} {values.iloc[i]:g} looks like a percentage: write decimals "
-                                    f"({values.iloc[i] / 100:g} for {values.iloc[i]:g} %)"
-                                 for i in np.flatnonzero(too_big)})
+    check.report(too_big, name, lambda i: f"{what} {values.iloc[i]:g} looks like a percentage: write decimals "
+                                          f"({values.iloc[i] / 100:g} for {values.iloc[i]:g} %)")
 
 
 def _check_prices(check: _Checker, name: str, values: pd.Series, where: Any) -> None:
     where = np.asarray(where, dtype=bool)
     per_100 = where & (values >= _PRICE_LIMIT).to_numpy()
-    check.report(per_100, name, {i: f"price {values.iloc[i]:g} looks like a price per 100: write it per unit "
-                                    f"of face ({values.iloc[i] / 100:g} for {values.iloc[i]:g})"
-                                 for i in np.flatnonzero(per_100)})
+    check.report(per_100, name, lambda i: f"price {values.iloc[i]:g} looks like a price per 100: write it per "
+                                          f"unit of face ({values.iloc[i] / 100:g} for {values.iloc[i]:g})")
     check.report(where & (values <= 0.0).to_numpy(), name, "a price must be positive")
 
 
@@ -233,7 +231,7 @@ def _check_lags(check: _Checker, name: str) -> pd.Series:
     codes, uniques = pd.factorize(text.to_numpy())
     lags = pd.Series(np.array([_lag_text(value) for value in uniques] + [""], dtype=object)[codes], index=text.index)
     bad = text.ne("") & lags.eq("")
-    check.report(bad, name, {i: f"not a settlement lag such as 1D or 2D: {text.iloc[i]!r}" for i in np.flatnonzero(bad)})
+    check.report(bad, name, lambda i: f"not a settlement lag such as 1D or 2D: {text.iloc[i]!r}")
     return lags
 
 
@@ -276,14 +274,13 @@ def check_terms(check: _Checker, where: Any) -> pd.DataFrame:
 
     frequency = check.number("frequency")
     unknown = bond & frequency.notna().to_numpy() & ~frequency.isin(FREQUENCIES).to_numpy()
-    check.report(unknown, "frequency", {i: f"payments per year must be 1, 2, 4 or 12, not {frequency.iloc[i]:g}"
-                                        for i in np.flatnonzero(unknown)})
+    check.report(unknown, "frequency", lambda i: f"payments per year must be 1, 2, 4 or 12, not {frequency.iloc[i]:g}")
     terms["frequency"] = frequency.where(bond & ~unknown, 0).fillna(0).astype(int)
 
     day_count = check.choice("day_count", _names(vd.DCM.__members__), "day count")
     unsupported = where & day_count.ne("").to_numpy() & ~day_count.isin(DAY_COUNTS).to_numpy()
-    check.report(unsupported, "day_count", {i: f"the library cannot count days by {day_count.iloc[i]}: one of "
-                                               f"{', '.join(DAY_COUNTS)}" for i in np.flatnonzero(unsupported)})
+    check.report(unsupported, "day_count", lambda i: f"the library cannot count days by {day_count.iloc[i]}: one of "
+                                               f"{', '.join(DAY_COUNTS)}")
     terms["day_count"] = day_count.where(~unsupported, "")
     terms["calendar"] = check.choice("calendar", _names(HOLIDAY_RULES), "calendar")
     terms["settlement_lag"] = _check_lags(check, "settlement_lag")
@@ -313,9 +310,8 @@ def check_quotes(check: _Checker, kind: pd.Series, required: Any, optional: Any)
     suits = np.logical_or.reduce([kind.eq(k).to_numpy() & quote_type.isin(types).to_numpy()
                                   for k, types in QUOTE_TYPES.items()])
     wrong_kind = where & quote_type.ne("").to_numpy() & kind.isin(QUOTE_TYPES).to_numpy() & ~suits
-    check.report(wrong_kind, "quote_type", {i: f"a {kind.iloc[i]} is not quoted by {quote_type.iloc[i]}: one of "
-                                               f"{', '.join(sorted(QUOTE_TYPES[kind.iloc[i]]))}"
-                                            for i in np.flatnonzero(wrong_kind)})
+    check.report(wrong_kind, "quote_type", lambda i: f"a {kind.iloc[i]} is not quoted by {quote_type.iloc[i]}: "
+                                                     f"one of {', '.join(sorted(QUOTE_TYPES[kind.iloc[i]]))}")
     _check_rates(check, "quote", quote, where & quote_type.eq("RATE").to_numpy(), "rate")
     _check_prices(check, "quote", quote, where & quote_type.isin(PRICE_QUOTES).to_numpy())
     return pd.DataFrame({"quote": quote, "quote_type": quote_type})
@@ -325,7 +321,7 @@ def _check_unique(check: _Checker, name: str) -> pd.Series:
     ids = check.text(name)
     check.require(name, np.ones(check.rows, dtype=bool))
     repeated = ids.ne("") & ids.duplicated()
-    check.report(repeated, name, {i: f"{ids.iloc[i]!r} is repeated" for i in np.flatnonzero(repeated)})
+    check.report(repeated, name, lambda i: f"{ids.iloc[i]!r} is repeated")
     return ids
 
 
@@ -386,8 +382,8 @@ def check_book(table: pd.DataFrame, source: str, market: Market) -> tuple[Book, 
     check.report(gives_terms & in_market, "instrument_id",
                  "names a market instrument and also gives terms: give one or the other")
     unknown = ~gives_terms & ~in_market & instrument_ids.ne("").to_numpy()
-    check.report(unknown, "instrument_id", {i: f"{instrument_ids.iloc[i]!r} is not a market instrument and the row "
-                                               "gives no terms" for i in np.flatnonzero(unknown)})
+    check.report(unknown, "instrument_id", lambda i: f"{instrument_ids.iloc[i]!r} is not a market instrument and "
+                                                     "the row gives no terms")
     own = gives_terms & ~in_market
     held = in_market & ~gives_terms
     terms = check_terms(check, own)
@@ -414,7 +410,8 @@ def _not_business_days(market: Market) -> list[Problem]:
     the next business day instead: such an instrument would leave its pillar unsolved.
     """
     problems = []
-    for row, (maturity, calendar) in enumerate(zip(market.instruments["maturity_date"], market.instruments["calendar"])):
+    terms = market.instruments
+    for row, (maturity, calendar) in enumerate(zip(terms["maturity_date"], terms["calendar"])):
         if pd.isna(maturity) or not calendar:
             continue
         day = maturity.date()

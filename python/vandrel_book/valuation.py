@@ -76,7 +76,8 @@ def instrument_figures(terms: Mapping[str, Any], curves: Curves, nss: rates.Niel
     convexity = inst._convexity(curves.risk, ctx)
     nss_yield = math.nan if nss is None else _nss_yield(inst, nss, ctx)
     return {"clean_price_unit": clean, "dirty_price_unit": dirty, "accrued_unit": accrued, "yield_dec": market_yield,
-            "z_spread_bp": _BP * z_spread, "nss_yield_dec": nss_yield, "nss_spread_bp": _BP * (market_yield - nss_yield),
+            "z_spread_bp": _BP * z_spread, "nss_yield_dec": nss_yield,
+            "nss_spread_bp": _BP * (market_yield - nss_yield),
             "duration_years": duration, "convexity_years2": convexity}
 
 

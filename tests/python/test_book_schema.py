@@ -29,26 +29,34 @@ def test_valid_inputs_are_typed_and_positions_share_equal_instruments(book_marke
                                                                                 0.04)
     assert book.instruments.loc[keys["P5"], ["quote", "quote_type"]].tolist() == [1.025, "CLEAN_PRICE"]
     bill = book.instruments.loc[keys["P4"]]
-    assert (bill["dated_date"], bill["coupon"], bill["frequency"], bill["yield_type"]) == (bill["issue_date"], 0.0, 0, "")
+    assert (bill["dated_date"], bill["coupon"], bill["frequency"], bill["yield_type"]) == (
+        bill["issue_date"], 0.0, 0, "")
     assert book.positions["face"].tolist() == [1e6, -2.5e6, 3e6, 5e5, 2e6, -7.5e5, 1e6, 4e6]
 
 
 DROP = object()
 # (table, row, column, new value or DROP for the whole column) -> (row, column, reason) of the one problem.
 CASES = {
-    "missing column": (("market", None, "coupon", DROP), (None, "coupon", "missing column")),
+    "missing column": (("market", None, "coupon", DROP),
+                       (None, "coupon", "missing column")),
     "impossible date": (("market", BOND_ROW, "issue_date", "2015-02-30"),
                         (BOND_ROW, "issue_date", "not a date (YYYY-MM-DD): '2015-02-30'")),
     "maturity before issue": (("market", BOND_ROW, "issue_date", "2026-05-15"),
                               (BOND_ROW, "maturity_date", "the maturity is not after the issue date")),
-    "unknown day count": (("market", BOND_ROW, "day_count", "30/360"), (BOND_ROW, "day_count", "unknown day count '30/360'")),
+    "unknown day count": (("market", BOND_ROW, "day_count", "30/360"),
+                          (BOND_ROW, "day_count", "unknown day count '30/360'")),
     "day count the library cannot count": (("market", BOND_ROW, "day_count", "act/act"),
                                            (BOND_ROW, "day_count", "the library cannot count days by ACT_ACT")),
-    "unknown calendar": (("market", BOND_ROW, "calendar", "NYSE"), (BOND_ROW, "calendar", "unknown calendar 'NYSE'")),
-    "coupon in percent": (("market", BOND_ROW, "coupon", "2.125"), (BOND_ROW, "coupon", "coupon 2.125 looks like a percentage")),
-    "yield in percent": (("market", BOND_ROW, "quote", "4.98"), (BOND_ROW, "quote", "rate 4.98 looks like a percentage")),
-    "price per 100": (("market", PRICED_ROW, "quote", "93.07"), (PRICED_ROW, "quote", "looks like a price per 100")),
-    "NaN quote": (("market", BOND_ROW, "quote", "nan"), (BOND_ROW, "quote", "not a finite number: 'nan'")),
+    "unknown calendar": (("market", BOND_ROW, "calendar", "NYSE"),
+                         (BOND_ROW, "calendar", "unknown calendar 'NYSE'")),
+    "coupon in percent": (("market", BOND_ROW, "coupon", "2.125"),
+                          (BOND_ROW, "coupon", "coupon 2.125 looks like a percentage")),
+    "yield in percent": (("market", BOND_ROW, "quote", "4.98"),
+                         (BOND_ROW, "quote", "rate 4.98 looks like a percentage")),
+    "price per 100": (("market", PRICED_ROW, "quote", "93.07"),
+                      (PRICED_ROW, "quote", "looks like a price per 100")),
+    "NaN quote": (("market", BOND_ROW, "quote", "nan"),
+                  (BOND_ROW, "quote", "not a finite number: 'nan'")),
     "repeated id": (("market", BOND_ROW + 1, "id", "T 2.125 05/15/25"),
                     (BOND_ROW + 1, "id", "'T 2.125 05/15/25' is repeated")),
     "bill by clean price": (("market", BILL_ROW, "quote_type", "CLEAN_PRICE"),
@@ -59,22 +67,35 @@ CASES = {
                               (BOND_ROW, "maturity_date", "2025-05-26 (Monday) is not a business day in US-GOVT")),
     "matured curve instrument": (("market", BILL_ROW, "maturity_date", "2024-03-27"),
                                  (BILL_ROW, "maturity_date", "matures on or before the market date 2024-03-28")),
-    "unknown frequency": (("market", BOND_ROW, "frequency", "3"), (BOND_ROW, "frequency", "must be 1, 2, 4 or 12, not 3")),
-    "unknown settlement lag": (("market", BOND_ROW, "settlement_lag", "T+1"), (BOND_ROW, "settlement_lag", "not a settlement lag")),
-    "unknown kind": (("market", BOND_ROW, "kind", "note"), (BOND_ROW, "kind", "unknown kind 'note'")),
-    "face of 0": (("book", 1, "face", "0"), (1, "face", "a position's face amount cannot be 0")),
-    "no face": (("book", 1, "face", ""), (1, "face", "missing value")),
-    "face not a number": (("book", 1, "face", "1e6x"), (1, "face", "not a finite number: '1e6x'")),
-    "unknown instrument": (("book", 1, "instrument_id", "T 9.999 01/01/30"),
-                           (1, "instrument_id", "'T 9.999 01/01/30' is not a market instrument and the row gives no terms")),
+    "unknown frequency": (("market", BOND_ROW, "frequency", "3"),
+                          (BOND_ROW, "frequency", "must be 1, 2, 4 or 12, not 3")),
+    "unknown settlement lag": (("market", BOND_ROW, "settlement_lag", "T+1"),
+                               (BOND_ROW, "settlement_lag", "not a settlement lag")),
+    "unknown kind": (("market", BOND_ROW, "kind", "note"),
+                     (BOND_ROW, "kind", "unknown kind 'note'")),
+    "face of 0": (("book", 1, "face", "0"),
+                  (1, "face", "a position's face amount cannot be 0")),
+    "no face": (("book", 1, "face", ""),
+                (1, "face", "missing value")),
+    "face not a number": (("book", 1, "face", "1e6x"),
+                          (1, "face", "not a finite number: '1e6x'")),
+    "unknown instrument": (
+        ("book", 1, "instrument_id", "T 9.999 01/01/30"),
+        (1, "instrument_id", "'T 9.999 01/01/30' is not a market instrument and the row gives no terms")),
     "market instrument with terms": (("book", 1, "coupon", "0.04"),
                                      (1, "instrument_id", "names a market instrument and also gives terms")),
-    "own instrument without quote": (("book", 3, "quote", ""), (3, "quote", "missing value")),
-    "mark without quote type": (("book", 5, "quote_type", ""), (5, "quote_type", "missing value: the row has a quote")),
-    "repeated position": (("book", 2, "position_id", "P1"), (2, "position_id", "'P1' is repeated")),
-    "negative coupon": (("book", 3, "coupon", "-0.01"), (3, "coupon", "a coupon cannot be negative")),
-    "bill with a coupon": (("book", 4, "coupon", "0.01"), (4, "coupon", "a bill pays no coupon")),
-    "bill with a frequency": (("book", 4, "frequency", "2"), (4, "frequency", "a bill has no frequency")),
+    "own instrument without quote": (("book", 3, "quote", ""),
+                                     (3, "quote", "missing value")),
+    "mark without quote type": (("book", 5, "quote_type", ""),
+                                (5, "quote_type", "missing value: the row has a quote")),
+    "repeated position": (("book", 2, "position_id", "P1"),
+                          (2, "position_id", "'P1' is repeated")),
+    "negative coupon": (("book", 3, "coupon", "-0.01"),
+                        (3, "coupon", "a coupon cannot be negative")),
+    "bill with a coupon": (("book", 4, "coupon", "0.01"),
+                           (4, "coupon", "a bill pays no coupon")),
+    "bill with a frequency": (("book", 4, "frequency", "2"),
+                              (4, "frequency", "a bill has no frequency")),
 }
 
 

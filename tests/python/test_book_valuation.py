@@ -4,7 +4,6 @@ valuations, the NSS fit from several starts, and partitions valued as pure funct
 import copy
 import dataclasses
 import datetime as dt
-import math
 
 import pandas as pd
 import pytest
