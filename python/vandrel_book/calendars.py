@@ -7,6 +7,7 @@ calendar is built for the years a run needs and no more.
 from __future__ import annotations
 
 import datetime as dt
+import functools
 from collections.abc import Callable, Iterable
 
 import holidays
@@ -42,17 +43,18 @@ HOLIDAY_RULES: dict[str, Callable[[range], Iterable[dt.date]]] = {
 """Calendar names accepted in the ``calendar`` column, with the rule that lists their holidays."""
 
 
-def holiday_dates(name: str, first_year: int, last_year: int) -> list[dt.date]:
+@functools.lru_cache(maxsize=256)
+def holiday_dates(name: str, first_year: int, last_year: int) -> tuple[dt.date, ...]:
     """The sorted holidays of a calendar from 1 January of first_year to 31 December of last_year."""
     years = range(first_year, last_year + 1)
-    return sorted({day for day in HOLIDAY_RULES[name](years) if first_year <= day.year <= last_year})
+    return tuple(sorted({day for day in HOLIDAY_RULES[name](years) if first_year <= day.year <= last_year}))
 
 
 def holiday_calendar(name: str, first_year: int, last_year: int) -> vd.HolidayCalendar:
     """A native calendar with Saturday and Sunday off and the holidays of the years given."""
     # The native class has no constructor taking holidays: its saved state is the way in.
     calendar = vd.HolidayCalendar.__new__(vd.HolidayCalendar)
-    calendar.__setstate__((_STATE_VERSION, name, holiday_dates(name, first_year, last_year), WEEKEND))
+    calendar.__setstate__((_STATE_VERSION, name, list(holiday_dates(name, first_year, last_year)), WEEKEND))
     return calendar
 
 

@@ -9,6 +9,7 @@ import logging
 import time
 import uuid
 from collections.abc import Sequence
+from typing import TYPE_CHECKING
 
 import pandas as pd
 from tqdm import tqdm
@@ -18,6 +19,9 @@ from vandrel import date as vd
 from .market import SPOT_DAY_COUNT, Curves, NssFit, build_curves, evaluation_context, make_instrument
 from .schema import Book, Market, TableSource, load_inputs
 from .valuation import TABLE_COLUMNS, Partition, value_partition
+
+if TYPE_CHECKING:
+    from distributed import Client
 
 PARTITION_SIZE = 5000
 """Positions per partition: fixed, whatever the number of workers, so that the figures are too."""
@@ -82,20 +86,21 @@ def value_in_process(payload: bytes, parts: Sequence[Partition], progress: bool 
     return tables
 
 
-def value_on_cluster(client: object, payload: bytes, parts: Sequence[Partition], progress: bool = False
+def value_on_cluster(client: Client, payload: bytes, parts: Sequence[Partition], progress: bool = False
                      ) -> list[pd.DataFrame]:
     """Ship the curves once to every worker, value the partitions there, gather them in order."""
+    # Imported here, as in value_partitions: a run in this process does without Dask.
     from distributed import as_completed
 
-    shipped = client.scatter(payload, broadcast=True, hash=False)  # type: ignore[attr-defined]
+    shipped = client.scatter(payload, broadcast=True, hash=False)
     run = uuid.uuid4().hex
-    futures = [client.submit(value_partition, shipped, part, key=f"vandrel-book-{run}-{index}",  # type: ignore[attr-defined]
-                             retries=1) for index, part in enumerate(parts)]
+    futures = [client.submit(value_partition, shipped, part, key=f"vandrel-book-{run}-{index}", retries=1)
+               for index, part in enumerate(parts)]
     sizes = {future.key: len(part.positions) for future, part in zip(futures, parts)}
     with _progress_bar(sum(sizes.values()), progress) as bar:
         for future in as_completed(futures):
             bar.update(sizes[future.key])
-    return list(client.gather(futures))  # type: ignore[attr-defined]
+    return list(client.gather(futures))
 
 
 def value_partitions(payload: bytes, parts: Sequence[Partition], workers: int = 0, scheduler: str | None = None,

@@ -274,13 +274,14 @@ def check_terms(check: _Checker, where: Any) -> pd.DataFrame:
 
     frequency = check.number("frequency")
     unknown = bond & frequency.notna().to_numpy() & ~frequency.isin(FREQUENCIES).to_numpy()
-    check.report(unknown, "frequency", lambda i: f"payments per year must be 1, 2, 4 or 12, not {frequency.iloc[i]:g}")
+    check.report(unknown, "frequency", lambda i: f"payments per year must be 1, 2, 4 or 12, not "
+                                                 f"{frequency.iloc[i]:g}")
     terms["frequency"] = frequency.where(bond & ~unknown, 0).fillna(0).astype(int)
 
     day_count = check.choice("day_count", _names(vd.DCM.__members__), "day count")
     unsupported = where & day_count.ne("").to_numpy() & ~day_count.isin(DAY_COUNTS).to_numpy()
-    check.report(unsupported, "day_count", lambda i: f"the library cannot count days by {day_count.iloc[i]}: one of "
-                                               f"{', '.join(DAY_COUNTS)}")
+    check.report(unsupported, "day_count", lambda i: f"the library cannot count days by {day_count.iloc[i]}: "
+                                                     f"one of {', '.join(DAY_COUNTS)}")
     terms["day_count"] = day_count.where(~unsupported, "")
     terms["calendar"] = check.choice("calendar", _names(HOLIDAY_RULES), "calendar")
     terms["settlement_lag"] = _check_lags(check, "settlement_lag")

@@ -32,7 +32,7 @@ TABLE_COLUMNS: dict[str, str] = {
     "coupon_dec": "annual coupon rate, decimal (0 for a bill)",
     "face_money": "face amount, money; negative for a short position",
     "clean_price_unit": "clean price per unit of face (a bill's price)",
-    "dirty_price_unit": "dirty price per unit of face, for settlement on the settlement date",
+    "dirty_price_unit": "dirty price (clean price and accrued interest) per unit of face, at settlement",
     "yield_dec": "yield, decimal, by the instrument's yield convention (a bill's bond-equivalent yield)",
     "accrued_money": "accrued interest at settlement, money at the position's face",
     "market_value_money": "dirty price times face, money",

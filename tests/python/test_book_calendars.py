@@ -30,7 +30,7 @@ def test_holidays_of_the_markets(name, year, holidays, business_days):
 
 def test_the_native_calendar_gets_the_holidays_and_the_weekend():
     calendar = holiday_calendar("US-GOVT", 2024, 2025)
-    assert calendar.__getstate__() == (1, "US-GOVT", holiday_dates("US-GOVT", 2024, 2025), [0, 6])
+    assert calendar.__getstate__() == (1, "US-GOVT", list(holiday_dates("US-GOVT", 2024, 2025)), [0, 6])
     step = vd.Tenor("1D")
     # Thursday before Good Friday, a year later Christmas Eve, then a Friday before a weekend.
     assert [vd.add_tenor(day, step, calendar, vd.BDC.FOLLOWING) for day in
