@@ -11,7 +11,9 @@ Generates a book of --positions positions (fixed seed) on the example market, th
 """
 
 import argparse
+import os
 import pathlib
+import platform
 import sys
 import tempfile
 import time
@@ -30,6 +32,15 @@ def valuation_rate(book_path: pathlib.Path, workers: int) -> tuple[float, int, i
     return run.positions / run.seconds_valuation, run.positions, run.instrument_valuations
 
 
+def machine() -> str:
+    """The processor, the cores, and the load others put on them (the figures depend on both)."""
+    with open("/proc/cpuinfo") as cpuinfo:
+        model = next((line.split(":", 1)[1].strip() for line in cpuinfo if line.startswith("model name")), "?")
+    load = ", ".join(f"{value:.1f}" for value in os.getloadavg())
+    return f"{model}, {os.cpu_count()} cores, {platform.python_implementation()} {platform.python_version()}; " \
+           f"load average {load}"
+
+
 def main() -> None:
     parser = argparse.ArgumentParser()
     parser.add_argument("--positions", type=int, default=1_000_000)
@@ -37,6 +48,7 @@ def main() -> None:
     parser.add_argument("--scaling", type=int, default=200_000, help="positions of the one- and two-worker runs")
     args = parser.parse_args()
 
+    print(f"Machine: {machine()}")
     with tempfile.TemporaryDirectory() as folder:
         book = generate_book(MARKET, MARKET_DATE, args.positions, pool=args.pool)
         book_path, part_path, out = (pathlib.Path(folder) / name for name in ("book.parquet", "part.parquet",
@@ -67,7 +79,8 @@ def main() -> None:
         print(f"Whole job on 2 worker processes: {run.positions:,} positions, {run.distinct_instruments:,} distinct "
               f"instruments ({run.instrument_valuations:,} instrument valuations in {run.partitions} partitions), "
               f"{done - started:.1f} s: " + ", ".join(f"{name} {seconds:.1f} s" for name, seconds in steps.items()))
-        print(f"{pd.read_parquet(out).shape[0]:,} rows written")
+        print(f"{pd.read_parquet(out).shape[0]:,} rows written; load average now "
+              f"{', '.join(f'{value:.1f}' for value in os.getloadavg())}")
 
 if __name__ == "__main__":
     main()

@@ -33,7 +33,8 @@ TABLE_COLUMNS: dict[str, str] = {
     "face_money": "face amount, money; negative for a short position",
     "clean_price_unit": "clean price per unit of face (a bill's price)",
     "dirty_price_unit": "dirty price (clean price and accrued interest) per unit of face, at settlement",
-    "yield_dec": "yield, decimal, by the instrument's yield convention (a bill's bond-equivalent yield)",
+    "yield_dec": "yield, decimal, by the instrument's convention (a bill's bond-equivalent yield, on days from "
+                 "the market date as the library counts them)",
     "accrued_money": "accrued interest at settlement, money at the position's face",
     "market_value_money": "dirty price times face, money",
     "z_spread_bp": "z-spread over the zero curve, bp (the library's: a spread added to its discount factors)",
