@@ -188,13 +188,14 @@ class _Checker:
         """The canonical choice for each value (case, and "/" or "-" for "_", do not matter), "" where
         blank or bad; a bad value is noted with the choices."""
         def parse(raw: pd.Series) -> pd.Series:
-            codes, uniques = pd.factorize(self.text(name).to_numpy())
+            # Few distinct values in many rows: each is looked up once.
+            codes, uniques = pd.factorize(self.text(name))
             canonical = np.array([choices.get(text.upper().replace("/", "_").replace("-", "_"), "")
-                                  for text in uniques] + [""], dtype=object)[codes]
-            bad = self.text(name).ne("").to_numpy() & (canonical == "")
+                                  for text in uniques], dtype=object)
+            unknown = (canonical == "") & (np.asarray(uniques, dtype=object) != "")
             listed = ", ".join(sorted(set(choices.values())))
-            self.report(bad, name, lambda i: f"unknown {what} {raw.iloc[i]!r}: one of {listed}")
-            return pd.Series(canonical, index=self.table.index, dtype=object)
+            self.report(unknown[codes], name, lambda i: f"unknown {what} {raw.iloc[i]!r}: one of {listed}")
+            return pd.Series(canonical[codes], index=self.table.index, dtype=object)
         return self._once("choice", name, parse)
 
 
@@ -228,11 +229,11 @@ def _lag_text(text: str) -> str:
 
 def _check_lags(check: _Checker, name: str) -> pd.Series:
     text = check.text(name)
-    codes, uniques = pd.factorize(text.to_numpy())
-    lags = pd.Series(np.array([_lag_text(value) for value in uniques] + [""], dtype=object)[codes], index=text.index)
-    bad = text.ne("") & lags.eq("")
+    codes, uniques = pd.factorize(text)
+    lags = np.array([_lag_text(value) for value in uniques], dtype=object)
+    bad = ((lags == "") & (np.asarray(uniques, dtype=object) != ""))[codes]
     check.report(bad, name, lambda i: f"not a settlement lag such as 1D or 2D: {text.iloc[i]!r}")
-    return lags
+    return pd.Series(lags[codes], index=text.index, dtype=object)
 
 
 def check_terms(check: _Checker, where: Any) -> pd.DataFrame:

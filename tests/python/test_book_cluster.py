@@ -3,13 +3,13 @@ same order."""
 
 import logging
 
+import distributed
 import pandas as pd
 import pytest
 
 from conftest import BOOK_DATE, BOOK_MARKET
 from vandrel_book import generate_book, run_book
 
-distributed = pytest.importorskip("distributed")
 PARTITION_SIZE = 200
 
 
