@@ -47,16 +47,16 @@ def _tenor(text: str) -> vd.Tenor:
     return vd.Tenor(text)
 
 
-def make_instrument(terms: Mapping[str, Any], notional: float = 1.0) -> Instrument:
-    """A Bill or Bond of the TERMS of a validated row."""
+def make_instrument(terms: Mapping[str, Any]) -> Instrument:
+    """A Bill or Bond of unit face with the TERMS of a validated row."""
     issue, maturity = _day(terms["issue_date"]), _day(terms["maturity_date"])
     bdc, dcm = _BDC[terms["business_day_convention"]], _DCM[terms["day_count"]]
     quote, quote_type = float(terms["quote"]), _QUOTE_TYPE[terms["quote_type"]]
     lag = _tenor(terms["settlement_lag"])
     if terms["kind"] == "bill":
-        return rates.Bill("", "", issue, maturity, bdc, dcm, terms["calendar"], quote, quote_type, notional, lag)
+        return rates.Bill("", "", issue, maturity, bdc, dcm, terms["calendar"], quote, quote_type, 1.0, lag)
     return rates.Bond("", "", issue, _day(terms["dated_date"]), maturity, bdc, dcm, terms["calendar"], quote,
-                      float(terms["coupon"]), quote_type, notional, lag, _tenor(FREQUENCIES[int(terms["frequency"])]),
+                      float(terms["coupon"]), quote_type, 1.0, lag, _tenor(FREQUENCIES[int(terms["frequency"])]),
                       _YIELD_TYPE[terms["yield_type"]])
 
 

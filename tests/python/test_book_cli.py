@@ -72,3 +72,17 @@ def test_a_bad_option_is_refused_before_anything_runs(options, message, book_csv
         main(arguments("--book", book_csv, *options))
     assert refused.value.code == 2 and message in capsys.readouterr().err
     assert sorted(path.name for path in tmp_path.iterdir()) == ["book.csv"]
+
+
+def test_a_market_no_zero_curve_fits_fails_without_writing(book_market_table, book_csv, tmp_path, capsys):
+    market = book_market_table.copy()
+    market.loc[len(market) - 1, "quote"] = "0.01"  # the 30-year bond at 1 % of face
+    market.to_csv(tmp_path / "market.csv", index=False)
+    out = tmp_path / "risk.csv"
+    options = arguments("--book", book_csv, "--out", out)
+    options[options.index("--market") + 1] = str(tmp_path / "market.csv")
+    assert main(options) == 1
+    assert capsys.readouterr().err.startswith(
+        f"vandrel-risk: the zero curve cannot be built from {tmp_path / 'market.csv'}: RuntimeError: Caught an "
+        "unknown exception!; Solver did not converge")
+    assert not out.exists()
