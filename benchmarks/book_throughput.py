@@ -4,20 +4,24 @@
 
 Generates a book of --positions positions (fixed seed) on the example market, then:
 1. values its first --scaling positions on local clusters of one and of two worker processes and
-   prints positions per second per worker and the speed-up (valuation only, cluster start excluded);
+   prints positions per second per worker and the speed-up (valuation only, cluster start excluded),
+   and positions per CPU second of a worker (which other work on the machine does not change);
 2. runs the whole job on all positions on two worker processes, as vandrel-risk does: reading and
    checking the inputs, building the curves, starting the cluster, valuing, writing the table as
    Parquet, and prints the time of each step.
 """
 
 import argparse
+import logging
 import os
 import pathlib
 import platform
+import resource
 import sys
 import tempfile
 import time
 
+import distributed
 import pandas as pd
 
 from vandrel_book import generate_book, run_book, write_table
@@ -26,10 +30,21 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "examples")
 from make_book import MARKET, MARKET_DATE  # noqa: E402
 
 
-def valuation_rate(book_path: pathlib.Path, workers: int) -> tuple[float, int, int]:
-    """(positions per second, positions, instrument valuations) on a local cluster."""
-    run = run_book(MARKET, book_path, MARKET_DATE, workers=workers).run
-    return run.positions / run.seconds_valuation, run.positions, run.instrument_valuations
+def _cpu_seconds() -> float:
+    usage = resource.getrusage(resource.RUSAGE_SELF)
+    return usage.ru_utime + usage.ru_stime
+
+
+def valuation_rate(book_path: pathlib.Path, workers: int) -> tuple[float, float, int, int]:
+    """(positions per second, positions per CPU second of a worker, positions, instrument valuations)
+    on a local cluster of worker processes; the CPU seconds do not depend on what else runs here."""
+    with (distributed.LocalCluster(n_workers=workers, threads_per_worker=1, processes=True, dashboard_address=None,
+                                   silence_logs=logging.ERROR) as cluster,
+          distributed.Client(cluster) as client):
+        before = sum(client.run(_cpu_seconds).values())
+        run = run_book(MARKET, book_path, MARKET_DATE, scheduler=cluster.scheduler_address).run
+        cpu = sum(client.run(_cpu_seconds).values()) - before
+    return run.positions / run.seconds_valuation, run.positions / cpu, run.positions, run.instrument_valuations
 
 
 def machine() -> str:
@@ -60,10 +75,11 @@ def main() -> None:
 
         rates = {}
         for workers in (1, 2):
-            rate, positions, valuations = valuation_rate(part_path, workers)
+            rate, per_cpu_second, positions, valuations = valuation_rate(part_path, workers)
             rates[workers] = rate
-            print(f"{workers} worker process(es): {positions:,} positions ({valuations:,} instrument valuations) "
-                  f"at {rate:,.0f} positions/s, {rate / workers:,.0f} positions/s per worker")
+            print(f"{workers} worker process(es): {positions:,} positions ({valuations:,} instrument valuations) at "
+                  f"{rate:,.0f} positions/s, {rate / workers:,.0f} positions/s per worker, "
+                  f"{per_cpu_second:,.0f} positions per CPU second of a worker")
         print(f"Speed-up from one to two worker processes: {rates[2] / rates[1]:.2f}x")
 
         started = time.perf_counter()
