@@ -22,6 +22,14 @@ public:
         if (!src || !PyDate_Check(src.ptr())) {
             return false;
         }
+        // A plain date or datetime holds its fields in the object, where they are read directly; a
+        // subclass may redefine year, month or day, so its fields are read as attributes.
+        if (PyDate_CheckExact(src.ptr()) || PyDateTime_CheckExact(src.ptr())) {
+            PyObject* date = src.ptr();
+            value = Dates::make_date(PyDateTime_GET_YEAR(date), static_cast<unsigned>(PyDateTime_GET_MONTH(date)),
+                                     static_cast<unsigned>(PyDateTime_GET_DAY(date)));
+            return true;
+        }
         value = Dates::make_date(src.attr("year").cast<int>(), src.attr("month").cast<unsigned>(),
                                  src.attr("day").cast<unsigned>());
         return true;

@@ -10,7 +10,9 @@ EvaluationContext::EvaluationContext(const Dates::Date& market_date, const Calen
       bonds_refdata(bonds_refdata),
       calibration_config(calibration_config) {}
 
-Calendar::HolidayCalendar EvaluationContext::get_calendar(const std::string& name) const {
+Calendar::HolidayCalendar EvaluationContext::get_calendar(const std::string& name) const { return calendar(name); }
+
+const Calendar::HolidayCalendar& EvaluationContext::calendar(const std::string& name) const {
     const auto found = calendars.find(name);
     if (found == calendars.end()) {
         throw "Could not find calendar " + name + " in calendar map";

@@ -24,6 +24,8 @@ public:
     // Throws the plain string "Could not find calendar <name> in calendar map"
     // when no calendar has that (case-sensitive) name.
     Calendar::HolidayCalendar get_calendar(const std::string& name) const;
+    // The same calendar without copying it; fails as get_calendar.
+    const Calendar::HolidayCalendar& calendar(const std::string& name) const;
     // In the order of `names`; throws as get_calendar at the first missing name.
     std::vector<Calendar::HolidayCalendar> get_calendars(const std::vector<std::string>& names) const;
     // Replaces or adds the calendars given; the others stay.

@@ -69,12 +69,11 @@ Date modified_following(const Date& date, const HolidayCalendar& cal) {
 
 Date apply_bdc(const Date& date, const HolidayCalendar& cal,
                const dates::enums::BusinessDayConvention& bdc) {
-    if (cal.is_bday(date)) {
+    // Every schedule moves its key dates without adjustment: no need to look at the calendar.
+    if (bdc == dates::enums::NO_ADJ || cal.is_bday(date)) {
         return date;
     }
     switch (bdc) {
-        case dates::enums::NO_ADJ:
-            return date;
         case dates::enums::FOLLOWING:
             return following(date, cal);
         case dates::enums::PRECEEDING:

@@ -37,9 +37,10 @@ std::int32_t checked(std::int64_t count) {
     return static_cast<std::int32_t>(count);
 }
 
+// The result keeps the left operand's text, which needs no parsing again.
 template <typename Op>
 Tenor combine(const Tenor& a, const Tenor& b, Op op) {
-    Tenor result(a.value);
+    Tenor result = a;
     result.days = checked(op(std::int64_t{a.days}, std::int64_t{b.days}));
     result.weeks = checked(op(std::int64_t{a.weeks}, std::int64_t{b.weeks}));
     result.months = checked(op(std::int64_t{a.months}, std::int64_t{b.months}));

@@ -24,11 +24,13 @@ Bond::Bond(const std::string& issuer, const std::string& currency, const Date& i
       pay_freq(pay_freq),
       yield_type(yield_type) {}
 
-SimpleSchedule Bond::schedule(const EvaluationContext& ctx) {
+SimpleSchedule Bond::schedule(const EvaluationContext& ctx) { return _remaining_schedule(ctx); }
+
+const SimpleSchedule& Bond::_remaining_schedule(const EvaluationContext& ctx) {
     if (_schedule && _schedule->first == ctx.market_date) {
         return _schedule->second;
     }
-    SimpleSchedule full_schedule = _get_full_schedule(ctx);
+    const SimpleSchedule& full_schedule = _full_schedule_of(ctx);
     const Date settlement_date = get_settlement_date(ctx);
     if (settlement_date <= dated_date) {
         return full_schedule;
@@ -46,16 +48,19 @@ SimpleSchedule Bond::schedule(const EvaluationContext& ctx) {
         adj_schedule.emplace_back(accrual_start, accrual_end, Dates::days_between(accrual_start, accrual_end),
                                   Calendar::year_frac(accrual_start, accrual_end, get_dcm()), pay_date);
     }
-    _schedule.emplace(ctx.market_date, adj_schedule);
-    return adj_schedule;
+    _schedule.emplace(ctx.market_date, std::move(adj_schedule));
+    _caches_changed();
+    return _schedule->second;
 }
 
-PayFlows Bond::unit_flows(const EvaluationContext& ctx) {
+PayFlows Bond::unit_flows(const EvaluationContext& ctx) { return cached_unit_flows(ctx); }
+
+const PayFlows& Bond::cached_unit_flows(const EvaluationContext& ctx) {
     _check_notional();
     if (_flows && _flows->first == ctx.market_date) {
         return _flows->second;
     }
-    const SimpleSchedule remaining = schedule(ctx);
+    const SimpleSchedule& remaining = _remaining_schedule(ctx);
     const Date settlement_date = get_settlement_date(ctx);
     PayFlows result;
     for (std::size_t index = 0; index < remaining.size(); ++index) {
@@ -71,8 +76,9 @@ PayFlows Bond::unit_flows(const EvaluationContext& ctx) {
         }
         result.emplace_back(pay_date, yf, cash_flow);
     }
-    _flows.emplace(ctx.market_date, result);
-    return result;
+    _flows.emplace(ctx.market_date, std::move(result));
+    _caches_changed();
+    return _flows->second;
 }
 
 double Bond::accrued_interests(const EvaluationContext& ctx) { return to_money(unit_accrued_interests(ctx)); }
@@ -80,20 +86,25 @@ double Bond::accrued_interests(const EvaluationContext& ctx) { return to_money(u
 double Bond::unit_accrued_interests(const EvaluationContext& ctx) {
     _check_notional();
     const Date settlement_date = get_settlement_date(ctx);
-    const SimpleSchedule full_schedule = _get_full_schedule(ctx);
+    const SimpleSchedule& full_schedule = _full_schedule_of(ctx);
+    if (_unit_accrued && _unit_accrued->first == _cache_generation()) {
+        return _unit_accrued->second;
+    }
     // Nothing accrues before the dated date.
-    if (settlement_date < dated_date) {
-        return 0.0;
-    }
-    Date prev_cpn = dated_date;
-    for (const auto& row : full_schedule) {
-        const Date& key_date = std::get<0>(row);
-        if (key_date > settlement_date) {
-            break;
+    double accrued = 0.0;
+    if (settlement_date >= dated_date) {
+        Date prev_cpn = dated_date;
+        for (const auto& row : full_schedule) {
+            const Date& key_date = std::get<0>(row);
+            if (key_date > settlement_date) {
+                break;
+            }
+            prev_cpn = key_date;
         }
-        prev_cpn = key_date;
+        accrued = coupon_rate * Calendar::year_frac(prev_cpn, settlement_date, get_dcm());
     }
-    return coupon_rate * Calendar::year_frac(prev_cpn, settlement_date, get_dcm());
+    _unit_accrued.emplace(_cache_generation(), accrued);
+    return accrued;
 }
 
 double Bond::dirty_price(const EvaluationContext& ctx) {
@@ -117,11 +128,18 @@ double Bond::clean_price(const EvaluationContext& ctx) {
     return dirty - unit_accrued_interests(ctx);
 }
 
+// The search runs once per quote while the caches it reads stay as they are.
 double Bond::yield(const EvaluationContext& ctx) {
     if (get_quote_type() == RATE) {
         return get_quote();
     }
-    return dirty_price_to_yield(dirty_price(ctx), ctx);
+    if (_yield && _yield->market_date == ctx.market_date && _yield->generation == _cache_generation() &&
+        _yield->quote == get_quote() && _yield->quote_type == get_quote_type()) {
+        return _yield->value;
+    }
+    const double value = dirty_price_to_yield(dirty_price(ctx), ctx);
+    _yield = YieldMemo{ctx.market_date, _cache_generation(), get_quote(), get_quote_type(), value};
+    return value;
 }
 
 double Bond::yield_to_dirty_price(double yield_rate, const EvaluationContext& ctx) {
@@ -149,7 +167,7 @@ double Bond::dirty_price_to_yield(double dp, const EvaluationContext& ctx) {
 // the redemption, discounted per period at y / periods, the first payment a
 // fraction of a period away. With nothing left to pay the value is 0.
 double Bond::_street_dirty_price(double yield_rate, const EvaluationContext& ctx) {
-    const SimpleSchedule remaining = schedule(ctx);
+    const SimpleSchedule& remaining = _remaining_schedule(ctx);
     const int periods = _get_yearly_payments();
     if (remaining.empty()) {
         return 0.0;
@@ -177,12 +195,14 @@ void Bond::restore_caches(const Caches& caches) {
     _schedule = caches.schedule;
     _yearly_payments = caches.yearly_payments;
     _flows = caches.unit_flows;
+    _caches_changed();
 }
 
-SimpleSchedule Bond::_get_full_schedule(const EvaluationContext& ctx) {
+const SimpleSchedule& Bond::_full_schedule_of(const EvaluationContext& ctx) {
     if (!_full_schedule) {
         _full_schedule = Schedules::simple_schedule(dated_date, get_maturity_date(), pay_freq, get_bdc(), get_dcm(),
                                                     _holiday_calendar(ctx));
+        _caches_changed();
     }
     return *_full_schedule;
 }

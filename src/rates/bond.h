@@ -1,6 +1,7 @@
 // Fixed-coupon bond.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,6 +34,8 @@ public:
     // One coupon per remaining period, the first also paying the accrued
     // interest and the last the face.
     PayFlows unit_flows(const EvaluationContext& ctx) override;
+    // The same, as cached: valid until the next call with another market date.
+    const PayFlows& cached_unit_flows(const EvaluationContext& ctx);
 
     // Interest accrued per unit of face from the last accrual start on or
     // before settlement; 0 while settlement precedes the dated date.
@@ -72,7 +75,18 @@ public:
     const rates::enums::YieldCalcType& get_yield_type() const { return yield_type; }
 
 private:
-    SimpleSchedule _get_full_schedule(const EvaluationContext& ctx);
+    // A yield found from a price, with what it was found against.
+    struct YieldMemo {
+        Dates::Date market_date;
+        std::uint64_t generation;
+        double quote;
+        rates::enums::QuoteType quote_type;
+        double value;
+    };
+
+    // The caches themselves, read without copying.
+    const SimpleSchedule& _full_schedule_of(const EvaluationContext& ctx);
+    const SimpleSchedule& _remaining_schedule(const EvaluationContext& ctx);
     // Coupons per year; throws "PayFreq is not supported for Yield Componding
     // computations" for a period that is not a whole year or 1 to 12 months.
     int _get_yearly_payments();
@@ -86,6 +100,11 @@ private:
     std::optional<std::pair<Dates::Date, SimpleSchedule>> _schedule;
     std::optional<int> _yearly_payments;
     std::optional<std::pair<Dates::Date, PayFlows>> _flows;
+    // Results that are functions of the caches above, remembered with the cache
+    // generation they were computed at: while no cache changes, computing them
+    // again would give the same bits.
+    std::optional<std::pair<std::uint64_t, double>> _unit_accrued;
+    std::optional<YieldMemo> _yield;
 };
 
 }  // namespace LinearInstruments

@@ -24,7 +24,9 @@ double get_instrument_unit_price(const std::shared_ptr<DebtInstrument>& inst, co
 }
 
 double get_instrument_price(const std::shared_ptr<DebtInstrument>& inst, const EvaluationContext& ctx) {
-    return inst->to_money(get_instrument_unit_price(inst, ctx));
+    // Refuses an empty handle before it is used.
+    const double unit_price = get_instrument_unit_price(inst, ctx);
+    return inst->to_money(unit_price);
 }
 
 double get_instrument_rate(const std::shared_ptr<DebtInstrument>& inst, const EvaluationContext& ctx) {
@@ -37,7 +39,7 @@ double get_instrument_rate(const std::shared_ptr<DebtInstrument>& inst, const Ev
     unsupported_instrument();
 }
 
-double price_flows_from_curve(const PayFlows& flows, std::shared_ptr<YieldCurves::YieldCurve> curve,
+double price_flows_from_curve(const PayFlows& flows, const std::shared_ptr<YieldCurves::YieldCurve>& curve,
                               const EvaluationContext& ctx, const dates::enums::DayCountMethod& day_count,
                               const double& spread) {
     if (!curve) {

@@ -21,7 +21,7 @@ double get_instrument_price(const std::shared_ptr<DebtInstrument>& inst, const E
 double get_instrument_rate(const std::shared_ptr<DebtInstrument>& inst, const EvaluationContext& ctx);
 // Sum of (discount factor + spread) x amount over every row: the spread moves
 // discount factors, not rates. Throws std::invalid_argument for an empty curve handle.
-double price_flows_from_curve(const PayFlows& flows, std::shared_ptr<YieldCurves::YieldCurve> curve,
+double price_flows_from_curve(const PayFlows& flows, const std::shared_ptr<YieldCurves::YieldCurve>& curve,
                               const EvaluationContext& ctx, const dates::enums::DayCountMethod& day_count,
                               const double& spread);
 

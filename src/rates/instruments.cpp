@@ -31,6 +31,7 @@ Dates::Date DebtInstrument::get_settlement_date(const EvaluationContext& ctx) {
     }
     const Dates::Date settlement_date = add_tenor(ctx.market_date, settlement_lag, _holiday_calendar(ctx), bdc);
     _settlement_date.emplace(ctx.market_date, settlement_date);
+    _caches_changed();
     return settlement_date;
 }
 
@@ -60,8 +61,8 @@ void DebtInstrument::_check_notional() const {
     }
 }
 
-Calendar::HolidayCalendar DebtInstrument::_holiday_calendar(const EvaluationContext& ctx) const {
-    return ctx.get_calendar(calendar);
+const Calendar::HolidayCalendar& DebtInstrument::_holiday_calendar(const EvaluationContext& ctx) const {
+    return ctx.calendar(calendar);
 }
 
 void DebtInstrument::_unsupported_quote_type(const std::string& kind) const {

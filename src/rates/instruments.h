@@ -1,6 +1,7 @@
 // The abstract debt instrument shared by bills and bonds.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -70,11 +71,18 @@ public:
     // saving an instrument and restoring it exactly.
     using SettlementCache = std::optional<std::pair<Dates::Date, Dates::Date>>;
     const SettlementCache& settlement_cache() const { return _settlement_date; }
-    void restore_settlement_cache(const SettlementCache& cache) { _settlement_date = cache; }
+    void restore_settlement_cache(const SettlementCache& cache) {
+        _settlement_date = cache;
+        _caches_changed();
+    }
 
 protected:
     // The holiday calendar that the context holds under this instrument's calendar name.
-    Calendar::HolidayCalendar _holiday_calendar(const EvaluationContext& ctx) const;
+    const Calendar::HolidayCalendar& _holiday_calendar(const EvaluationContext& ctx) const;
+    // Counts the writes of every cache, so that results remembered against the
+    // caches can tell whether recomputing them would still give the same.
+    std::uint64_t _cache_generation() const { return _generation; }
+    void _caches_changed() { ++_generation; }
     // Throws the plain string "Quote Type: <number>not supported for <kind>".
     [[noreturn]] void _unsupported_quote_type(const std::string& kind) const;
     // Throws std::invalid_argument unless the notional is finite and not 0:
@@ -95,6 +103,7 @@ private:
     rates::enums::QuoteType quote_type;
     double notional;
     SettlementCache _settlement_date;
+    std::uint64_t _generation = 0;
 };
 
 }  // namespace LinearInstruments

@@ -1,5 +1,6 @@
 #include "rates/nss_curve.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -128,14 +129,36 @@ NSSCostFunction::NSSCostFunction(const int& m_inputs, const int& m_values, const
 
 int NSSCostFunction::operator()(const InputType& x, ValueType& fvec) const {
     const auto model = model_from(x);
+    std::vector<double> dfs;
     for (std::size_t i = 0; i < targets.size(); ++i) {
+        const auto& rows = _flows_of(i);
+        // Discounts the times this instrument brings, in the order it does.
+        while (dfs.size() < _table->times.size()) {
+            dfs.push_back(model.df(_table->times[dfs.size()], discounting_type));
+        }
         double value = 0.0;
-        for (const auto& [pay_date, yf, flow_val] : instruments[i]->unit_flows(ctx)) {
-            value += model.df(yf, discounting_type) * flow_val;
+        for (const auto& [time, flow_val] : rows) {
+            value += dfs[time] * flow_val;
         }
         fvec[static_cast<Eigen::Index>(i)] = weights[i] * (targets[i] - value);
     }
     return 0;
+}
+
+const std::vector<std::pair<std::size_t, double>>& NSSCostFunction::_flows_of(std::size_t i) const {
+    // Taken in the order the first evaluation needs them, so that a failure is the one it always was.
+    if (_table->rows.size() == i) {
+        std::vector<std::pair<std::size_t, double>> rows;
+        for (const auto& [pay_date, yf, flow_val] : instruments[i]->unit_flows(ctx)) {
+            const auto [found, added] = _table->index.emplace(std::bit_cast<std::uint64_t>(yf), _table->times.size());
+            if (added) {
+                _table->times.push_back(yf);
+            }
+            rows.emplace_back(found->second, flow_val);
+        }
+        _table->rows.push_back(std::move(rows));
+    }
+    return _table->rows[i];
 }
 
 }  // namespace Calibration

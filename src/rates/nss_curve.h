@@ -2,7 +2,11 @@
 // parameters are fitted to instrument prices by weighted least squares.
 #pragma once
 
+#include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <Eigen/Core>
@@ -74,6 +78,22 @@ public:
     const EvaluationContext& ctx;
     rates::enums::DiscountingType discounting_type;
     YieldCurves::InstrumentList instruments;
+
+private:
+    // The instrument copies' flows, taken on the first evaluation (they are the
+    // same at every evaluation of one fit) and shared with the functor's
+    // copies. Flows of many bonds fall on the same dates, so each distinct year
+    // fraction is discounted once per evaluation.
+    struct FlowTable {
+        std::vector<double> times;
+        // Per instrument: (index into times, amount), in the order of its flows.
+        std::vector<std::vector<std::pair<std::size_t, double>>> rows;
+        // By bit pattern: the same time exactly, whatever its value (NaN included).
+        std::map<std::uint64_t, std::size_t> index;
+    };
+    const std::vector<std::pair<std::size_t, double>>& _flows_of(std::size_t i) const;
+
+    std::shared_ptr<FlowTable> _table = std::make_shared<FlowTable>();
 };
 
 }  // namespace Calibration

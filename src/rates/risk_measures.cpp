@@ -24,6 +24,8 @@ struct PriceTable;
 
 template <>
 struct PriceTable<Bill> {
+    // A bill's single flow is rebuilt on every call, as its schedule is.
+    static PayFlows unit_flows(Bill& bill, const EvaluationContext& ctx) { return bill.unit_flows(ctx); }
     static double z_spread_target(Bill& bill, const EvaluationContext& ctx) { return bill.price(ctx); }
     static double reference_price(Bill& bill, const EvaluationContext& ctx) { return bill.price(ctx); }
     // A Bill accrues nothing: its shocked values are used as they are.
@@ -32,6 +34,9 @@ struct PriceTable<Bill> {
 
 template <>
 struct PriceTable<Bond> {
+    static const PayFlows& unit_flows(Bond& bond, const EvaluationContext& ctx) {
+        return bond.cached_unit_flows(ctx);
+    }
     static double z_spread_target(Bond& bond, const EvaluationContext& ctx) { return bond.dirty_price(ctx); }
     static double reference_price(Bond& bond, const EvaluationContext& ctx) { return bond.clean_price(ctx); }
     static double convexity_accrued(Bond& bond, const EvaluationContext& ctx) {
@@ -43,13 +48,13 @@ struct PriceTable<Bond> {
 // fetched anew for every valuation.
 template <typename Inst>
 double value_over(Inst& inst, const std::shared_ptr<YieldCurve>& curve, const EvaluationContext& ctx, double spread) {
-    return price_flows_from_curve(inst.unit_flows(ctx), curve, ctx, inst.get_dcm(), spread);
+    return price_flows_from_curve(PriceTable<Inst>::unit_flows(inst, ctx), curve, ctx, inst.get_dcm(), spread);
 }
 
 template <typename Inst>
 double z_spread_over(Inst& inst, const EvaluationContext& ctx, const std::shared_ptr<YieldCurve>& curve) {
     const double tgt = PriceTable<Inst>::z_spread_target(inst, ctx);
-    auto value_at_spread = [ctx, instrument = &inst, curve](double spread) {
+    auto value_at_spread = [&ctx, instrument = &inst, &curve](double spread) {
         return value_over(*instrument, curve, ctx, spread);
     };
     return Solvers::new_raph_solve(value_at_spread, tgt, 1e-9, 1000000.0, 0.05, 1e-6);

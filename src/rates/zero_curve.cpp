@@ -25,7 +25,7 @@ ZeroCurve::ZeroCurve(const std::string& name, const Dates::Date& curve_date, con
     std::stable_sort(this->instruments.begin(), this->instruments.end(), [](const auto& a, const auto& b) {
         return a->get_maturity_date() < b->get_maturity_date();
     });
-    _discount_factors.emplace(curve_date, 1.0);
+    _reset_pillars();
 }
 
 ZeroCurve::ZeroCurve(const ZeroCurve& other)
@@ -34,31 +34,98 @@ ZeroCurve::ZeroCurve(const ZeroCurve& other)
 void ZeroCurve::set_quotes(const QuoteList& quotes) {
     _check_quote_count(quotes);
     _is_calibrated = false;
-    _discount_factors.clear();
-    _discount_factors.emplace(curve_date, 1.0);
+    _reset_pillars();
     _apply_quotes(quotes);
 }
 
 double ZeroCurve::get_fwd(const EvaluationContext&, const Dates::Date&, const Dates::Date&) { return 0.0; }
 
-std::map<Dates::Date, double> ZeroCurve::get_pillars() const { return _discount_factors; }
+std::map<Dates::Date, double> ZeroCurve::get_pillars() const {
+    return {_discount_factors.begin(), _discount_factors.end()};
+}
+
+namespace {
+
+// Orders as dates compare (year, then month, then day) and tells every two dates apart, impossible
+// ones such as 31 April included: a date's fields fit in 16, 8 and 8 bits.
+std::int32_t date_key(const Dates::Date& date) {
+    const auto month = static_cast<std::int32_t>(static_cast<unsigned>(date.month()));
+    const auto day = static_cast<std::int32_t>(static_cast<unsigned>(date.day()));
+    return static_cast<std::int32_t>(date.year()) * 65536 + month * 256 + day;
+}
+
+}  // namespace
+
+std::size_t ZeroCurve::_position(const Dates::Date& dt) const {
+    const std::int32_t key = date_key(dt);
+    const std::int32_t* base = _pillar_keys.data();
+    std::size_t count = _pillar_keys.size();
+    if (count == 0) {
+        return 0;
+    }
+    // Halves the range without a branch to mispredict.
+    while (count > 1) {
+        const std::size_t half = count / 2;
+        base = base[half] < key ? base + half : base;
+        count -= half;
+    }
+    return static_cast<std::size_t>(base - _pillar_keys.data()) + (*base < key ? 1 : 0);
+}
+
+bool ZeroCurve::_is_at(std::size_t position, const Dates::Date& dt) const {
+    return position < _pillar_keys.size() && _pillar_keys[position] == date_key(dt);
+}
+
+bool ZeroCurve::_is_inside(std::size_t position) const {
+    return position > 0 && position < _discount_factors.size();
+}
+
+void ZeroCurve::_store_or_replace(const Dates::Date& dt, double df) {
+    const std::size_t position = _position(dt);
+    if (_is_at(position, dt)) {
+        _discount_factors[position].second = df;
+    } else {
+        _insert(position, dt, df);
+    }
+}
+
+void ZeroCurve::_insert(std::size_t position, const Dates::Date& dt, double df) {
+    const auto offset = static_cast<std::ptrdiff_t>(position);
+    _discount_factors.emplace(_discount_factors.begin() + offset, dt, df);
+    _pillar_keys.insert(_pillar_keys.begin() + offset, date_key(dt));
+}
+
+void ZeroCurve::_reset_pillars() {
+    _discount_factors.clear();
+    _pillar_keys.clear();
+    _insert(0, curve_date, 1.0);
+}
 
 void ZeroCurve::restore_calibration(const std::map<Dates::Date, double>& pillars, bool calibrated) {
-    _discount_factors = pillars;
+    _discount_factors.clear();
+    _pillar_keys.clear();
+    for (const auto& [date, df] : pillars) {
+        _insert(_discount_factors.size(), date, df);
+    }
     _is_calibrated = calibrated;
 }
 
 double ZeroCurve::interpolate_df(const Pillar& lb, const Pillar& ub, const Dates::Date& dt) const {
     const auto total_duration = Dates::serial_day(ub.first) - Dates::serial_day(lb.first);
     const auto duration = Dates::serial_day(dt) - Dates::serial_day(lb.first);
-    const double dl = lb.second;
-    const double du = ub.second;
+    return _interpolate_scaled(_scaled(lb.second), _scaled(ub.second), duration, total_duration);
+}
+
+double ZeroCurve::_scaled(double df) const { return interpolation_type == LOGLINEAR ? std::log(df) : df; }
+
+double ZeroCurve::_interpolate_scaled(double lb, double ub, std::int64_t duration,
+                                      std::int64_t total_duration) const {
+    const double scaled = lb + ((ub - lb) * static_cast<double>(duration)) / static_cast<double>(total_duration);
     switch (interpolation_type) {
         case LINEAR:
-            return dl + ((du - dl) * static_cast<double>(duration)) / static_cast<double>(total_duration);
+            return scaled;
         case LOGLINEAR:
-            return std::exp(std::log(dl) + ((std::log(du) - std::log(dl)) * static_cast<double>(duration)) /
-                                               static_cast<double>(total_duration));
+            return std::exp(scaled);
     }
     throw std::runtime_error("Interpolation Type: " + Enums::enumToString(interpolation_type) + " is not supported");
 }
@@ -88,13 +155,13 @@ void ZeroCurve::_bootstrap(const std::shared_ptr<DebtInstrument>& instrument, co
             const double df = dfs_to_solve.empty()
                                   ? (target - value) / flow_val
                                   : _solve_maturity_df(target, value, {flow_date, flow_val}, dfs_to_solve);
-            _discount_factors.insert_or_assign(flow_date, df);
-        } else if (const auto known = _discount_factors.find(flow_date); known != _discount_factors.end()) {
-            value += flow_val * known->second;
-        } else if (const auto bracket = _bracketing_pillars(flow_date)) {
-            const double df = interpolate_df(bracket->first, bracket->second, flow_date);
+            _store_or_replace(flow_date, df);
+        } else if (const std::size_t position = _position(flow_date); _is_at(position, flow_date)) {
+            value += flow_val * _discount_factors[position].second;
+        } else if (_is_inside(position)) {
+            const double df = interpolate_df(_discount_factors[position - 1], _discount_factors[position], flow_date);
             value += flow_val * df;
-            _discount_factors.emplace(flow_date, df);
+            _insert(position, flow_date, df);
         } else {
             dfs_to_solve.emplace_back(flow_date, flow_val);
         }
@@ -105,39 +172,32 @@ double ZeroCurve::_solve_maturity_df(double target, double value, const DatedAmo
                                      const std::vector<DatedAmount>& dfs_to_solve) {
     const Pillar lb = _last_pillar_before(dfs_to_solve.front().first);
     const auto& [flow_date, flow_val] = maturity_flow;
+    // Every trial interpolates between the same two dates, from the same lower pillar.
+    const double lb_scaled = _scaled(lb.second);
+    const std::int64_t lb_day = Dates::serial_day(lb.first);
+    const std::int64_t total_duration = Dates::serial_day(flow_date) - lb_day;
     // Leaves the pillars of its last evaluation behind; the solver's last
     // evaluation is at the root it returns, so they match the solved pillar.
-    auto price_at_maturity_df = [this, dfs_to_solve, value, flow_val, lb, flow_date](double x) {
+    auto price_at_maturity_df = [this, &dfs_to_solve, value, flow_val, lb_scaled, lb_day, total_duration](double x) {
         double pv = value + x * flow_val;
+        const double ub_scaled = _scaled(x);
         for (const auto& [date, amount] : dfs_to_solve) {
-            const double df = interpolate_df(lb, {flow_date, x}, date);
+            const std::int64_t duration = Dates::serial_day(date) - lb_day;
+            const double df = _interpolate_scaled(lb_scaled, ub_scaled, duration, total_duration);
             pv += amount * df;
-            _discount_factors.insert_or_assign(date, df);
+            _store_or_replace(date, df);
         }
         return pv;
     };
     return Solvers::new_raph_solve(price_at_maturity_df, target, 1e-9, 1000000.0, 0.05, 1e-6);
 }
 
-std::optional<std::pair<Pillar, Pillar>> ZeroCurve::_bracketing_pillars(const Dates::Date& dt) const {
-    const auto after = _discount_factors.upper_bound(dt);
-    if (after == _discount_factors.end()) {
-        return std::nullopt;
-    }
-    auto before = _discount_factors.lower_bound(dt);
-    if (before == _discount_factors.begin()) {
-        return std::nullopt;
-    }
-    --before;
-    return std::make_pair(*before, *after);
-}
-
 Pillar ZeroCurve::_last_pillar_before(const Dates::Date& dt) const {
-    const auto not_before = _discount_factors.lower_bound(dt);
-    if (not_before == _discount_factors.begin()) {
+    const std::size_t not_before = _position(dt);
+    if (not_before == 0) {
         throw std::runtime_error("Zero curve " + name + " cannot bootstrap a flow that has no pillar before it");
     }
-    return *std::prev(not_before);
+    return _discount_factors[not_before - 1];
 }
 
 double ZeroCurve::_extrapolate(const Dates::Date& dt) const {
@@ -150,12 +210,14 @@ double ZeroCurve::_extrapolate(const Dates::Date& dt) const {
 
 double ZeroCurve::get_df(const EvaluationContext& ctx, const Dates::Date& dt, const dates::enums::DayCountMethod&) {
     calibrate(ctx);
-    if (const auto known = _discount_factors.find(dt); known != _discount_factors.end()) {
-        return known->second;
+    const std::size_t position = _position(dt);
+    if (_is_at(position, dt)) {
+        return _discount_factors[position].second;
     }
-    const auto bracket = _bracketing_pillars(dt);
-    const double df = bracket ? interpolate_df(bracket->first, bracket->second, dt) : _extrapolate(dt);
-    _discount_factors.emplace(dt, df);
+    const double df = _is_inside(position)
+                          ? interpolate_df(_discount_factors[position - 1], _discount_factors[position], dt)
+                          : _extrapolate(dt);
+    _insert(position, dt, df);
     return df;
 }
 

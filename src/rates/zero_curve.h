@@ -2,8 +2,8 @@
 // instrument in maturity order and interpolated in calendar days between them.
 #pragma once
 
+#include <cstdint>
 #include <map>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -66,16 +66,32 @@ private:
     // each of them between the pillar before the first and the trial maturity pillar.
     double _solve_maturity_df(double target, double value, const DatedAmount& maturity_flow,
                               const std::vector<DatedAmount>& dfs_to_solve);
-    // The pillars strictly before and after dt, when both exist.
-    std::optional<std::pair<Pillar, Pillar>> _bracketing_pillars(const Dates::Date& dt) const;
     Pillar _last_pillar_before(const Dates::Date& dt) const;
+    // Interpolation runs on discount factors (LINEAR) or on their logarithms (LOGLINEAR): _scaled
+    // maps a discount factor there, _interpolate_scaled draws the line through two scaled values
+    // and maps the point on it back.
+    double _scaled(double df) const;
+    double _interpolate_scaled(double lb, double ub, std::int64_t duration, std::int64_t total_duration) const;
     double _extrapolate(const Dates::Date& dt) const;
+
+    // The number of pillars before dt, which is where dt's pillar is or would go.
+    std::size_t _position(const Dates::Date& dt) const;
+    bool _is_at(std::size_t position, const Dates::Date& dt) const;
+    // Whether a date that has no pillar and would go at this position has pillars on both sides.
+    bool _is_inside(std::size_t position) const;
+    void _store_or_replace(const Dates::Date& dt, double df);
+    void _insert(std::size_t position, const Dates::Date& dt, double df);
+    void _reset_pillars();
 
     bool _is_calibrated = false;
     rates::enums::InterpolationType interpolation_type;
     // Kept and copied; extrapolation follows interpolation_type.
     rates::enums::InterpolationType extrapolation_type;
-    std::map<Dates::Date, double> _discount_factors;
+    // In date order, one per date: sorted arrays, since every valuation looks up each of its
+    // flows and a curve answering many instruments' dates grows to thousands of pillars. The
+    // keys are the pillars' dates as integers in the same order, searched instead of the dates.
+    std::vector<Pillar> _discount_factors;
+    std::vector<std::int32_t> _pillar_keys;
 };
 
 }  // namespace YieldCurves

@@ -85,6 +85,30 @@ TEST(ZeroCurveDiscountFactor, StoresEveryDiscountFactorItComputes) {
     EXPECT_EQ(pillars.at(between), curve.interpolate_df(p1, p2, between));
 }
 
+// Dates asked for in any order become one pillar each, are found again as
+// they were stored, and a later date is interpolated between its nearest pillars.
+TEST(ZeroCurveDiscountFactor, PillarsAskedInAnyOrderAreFoundAgainAndBracketByNeighbours) {
+    auto curve = zero_curve({bill(may30, 0.987), bill(aug29, 0.975)}, LOGLINEAR);
+    const auto ctx = context_on(market_date);
+    std::map<Date, double> answers;
+    for (const int days : {150, 20, 90, 170, 5, 120, 60, 20, 200, 100, 300}) {
+        const Date date = plus_days(market_date, days);
+        const double df = curve.get_df(ctx, date, ACT_360);
+        EXPECT_EQ(answers.emplace(date, df).first->second, df);
+    }
+    answers.emplace(market_date, 1.0);
+    answers.emplace(aug29, 0.975);
+    EXPECT_EQ(answers.at(may30), 0.987);  // 90 days on
+    EXPECT_EQ(curve.get_pillars(), answers);
+    for (const auto& [date, df] : answers) {
+        EXPECT_EQ(curve.get_df(ctx, date, ACT_360), df);
+    }
+    const Date inside = plus_days(market_date, 95);
+    const Pillar lb{may30, 0.987};
+    const Pillar ub{plus_days(market_date, 100), answers.at(plus_days(market_date, 100))};
+    EXPECT_EQ(curve.get_df(ctx, inside, ACT_360), curve.interpolate_df(lb, ub, inside));
+}
+
 // The bond's first coupon falls between known pillars and is interpolated;
 // the flows beyond the last pillar are solved together with the maturity pillar.
 TEST(ZeroCurveBootstrap, BondFlowsBeyondTheLastPillarAreSolvedWithTheMaturityPillar) {

@@ -1,6 +1,7 @@
 """Bonds: remaining schedule, flows, accrued interest, prices and the three yield conventions."""
 
 import datetime as dt
+import pickle
 import struct
 
 import pytest
@@ -201,3 +202,24 @@ def test_caches_are_keyed_by_market_date_only(bond, make_context):
             bond._dirty_price(no_calendars)] == results
     with pytest.raises(RuntimeError, match=UNKNOWN):
         bond._flows(make_context(D(2024, 3, 4), calendars={}))
+
+
+def test_remembered_results_match_a_fresh_computation(make_bond, make_context):
+    """Yields and accrued interest are remembered against the caches they come from; a copy (which
+    remembers nothing) computes them afresh from the same caches, through quote changes and contexts
+    with other market dates and other calendars for the same market date."""
+    holiday = vd.HolidayCalendar.__new__(vd.HolidayCalendar)
+    holiday.__setstate__((1, "H", [D(2024, 3, 4)], [0, 6]))
+    plain, other = make_context(), make_context(calendars={"CAL": holiday})
+    later = make_context(D(2024, 3, 8))
+    for yield_type in (rates.YieldCalcType.STREET, rates.YieldCalcType.CURRENT_YIELD, rates.YieldCalcType.SIMPLE_YIELD):
+        bond = make_bond(quote=0.97, quote_type=Q.CLEAN_PRICE, yield_type=yield_type)
+        for ctx, quote in [(plain, 0.97), (plain, 0.97), (later, 0.97), (other, 0.97), (other, 0.98), (plain, 0.98),
+                           (other, 0.97)]:
+            if quote != bond.quote:
+                bond._set_quote(quote, Q.CLEAN_PRICE)
+            if ctx is later:
+                bond._get_settlement_date(ctx)
+                continue
+            fresh = pickle.loads(pickle.dumps(bond))
+            assert (bond._yield(ctx), bond._accrued_interests(ctx)) == (fresh._yield(ctx), fresh._accrued_interests(ctx))

@@ -49,8 +49,19 @@ class MyDate(dt.date):
     pass
 
 
+class EarlierYearDate(dt.date):
+    @property
+    def year(self):
+        return 2000
+
+
 def test_date_subclass_is_accepted():
     assert vd.year_frac(MyDate(2024, 1, 1), MyDate(2024, 1, 15), vd.DCM.ACT_360) == pytest.approx(14 / 360)
+
+
+def test_date_subclass_is_read_through_its_attributes():
+    days = (dt.date(2024, 1, 15) - dt.date(2000, 1, 1)).days
+    assert vd.year_frac(EarlierYearDate(2024, 1, 1), dt.date(2024, 1, 15), vd.DCM.ACT_360) == days / 360
 
 
 @pytest.mark.parametrize("bad", [None, "2024-03-15", 20240315, dt.time(12, 0)])
