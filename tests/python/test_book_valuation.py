@@ -50,13 +50,13 @@ def direct_instrument(position_id, book_market_table):
 def direct_figures(inst, face, curves):
     """What the table says of a position, asked of the library directly."""
     ctx = curves.ctx
+    twin = copy.copy(inst)  # not asked anything yet: a re-quote cannot meet answers kept from before
     bill = isinstance(inst, rates.Bill)
     clean = inst._price(ctx) if bill else inst._clean_price(ctx)
     dirty = clean if bill else inst._dirty_price(ctx)
     model = curves.nss._get_model()
     model_price = sum(model._df(year_fraction, DISCOUNTING) * amount / face
                       for _, year_fraction, amount in inst._flows(ctx))
-    twin = copy.copy(inst)
     twin._set_quote(model_price, rates.QuoteType.PRICE if bill else rates.QuoteType.DIRTY_PRICE)
     return {"face_money": face, "clean_price_unit": clean, "dirty_price_unit": dirty, "yield_dec": inst._yield(ctx),
             "accrued_money": 0.0 if bill else inst._accrued_interests(ctx), "market_value_money": dirty * face,
