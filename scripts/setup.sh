@@ -58,8 +58,10 @@ make_venv() {
         "pybind11==2.13.6" "scikit-build-core>=0.10" cmake ninja pytest hypothesis mypy
 }
 
+# With the book-risk job's libraries (the "book" extra: pandas, pyarrow, holidays, matplotlib,
+# Dask distributed, tqdm).
 install_vandrel() {
-    python -m pip install -q --disable-pip-version-check --no-build-isolation .
+    python -m pip install -q --disable-pip-version-check --no-build-isolation ".[book]"
 }
 
 # Progress on stderr, so that what the calling script prints stays clean.

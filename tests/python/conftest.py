@@ -7,6 +7,7 @@ off, no holidays), is held under the name CAL.
 
 import datetime as dt
 import gc
+import pathlib
 import re
 import weakref
 
@@ -162,3 +163,43 @@ def keeps_alive():
     """keeps_alive(make_owner, read): whether the value read from a fresh owner keeps that owner
     alive, and only for as long as the value lives (a view into the owner, not a copy)."""
     return _keeps_alive
+
+
+# The book-risk job (vandrel_book): the shipped Treasury-like market snapshot and its date.
+BOOK_MARKET = pathlib.Path(__file__).resolve().parents[2] / "examples" / "market" / "ust_2024-03-28.csv"
+BOOK_DATE = dt.date(2024, 3, 28)  # Thursday before Good Friday: T+1 settles on Monday 1 April
+
+
+@pytest.fixture(scope="session")
+def book_market_table():
+    """The market snapshot as the DataFrame read from its CSV file (all cells text)."""
+    import pandas as pd
+
+    return pd.read_csv(BOOK_MARKET, dtype=str, keep_default_na=False)
+
+
+BOOK_COLUMNS = ["position_id", "instrument_id", "face", "kind", "issue_date", "dated_date", "maturity_date", "coupon",
+                "quote", "quote_type", "day_count", "frequency", "calendar", "settlement_lag"]
+# A book as a CSV file holds it: on market instruments (one with its own mark), and instruments of
+# its own, a matured one among them.
+BOOK_ROWS = [
+    ["P1", "T 4.000 02/15/34", "1000000"] + [""] * 11,
+    ["P2", "B 06/27/24", "-2500000"] + [""] * 11,
+    ["P3", "XS1", "3000000", "bond", "2019-08-15", "2019-08-15", "2049-08-15", "0.0225", "0.0441", "RATE", "ACT_365F",
+     "2", "US-GOVT", "1D"],
+    ["P4", "BILL-A", "500000", "bill", "2024-01-04", "", "2024-07-05", "", "0.0525", "RATE", "ACT_360", "", "US-GOVT",
+     "1D"],
+    ["P5", "T 4.500 11/15/33", "2000000", "", "", "", "", "", "1.025", "CLEAN_PRICE", "", "", "", ""],
+    ["P6", "T 4.000 02/15/34", "-750000"] + [""] * 11,
+    ["P7", "OLD", "1000000", "bond", "2014-02-15", "", "2024-02-15", "0.0275", "0.05", "RATE", "ACT_365F", "2",
+     "US-GOVT", "1D"],
+    ["P8", "DE-1", "4000000", "bond", "2024-01-10", "2024-01-10", "2034-02-15", "0.022", "0.024", "RATE", "ACT_365",
+     "1", "TARGET", "2D"],
+]
+
+
+def book_table():
+    """BOOK_ROWS as the DataFrame a CSV file of them reads as."""
+    import pandas as pd
+
+    return pd.DataFrame(BOOK_ROWS, columns=BOOK_COLUMNS)

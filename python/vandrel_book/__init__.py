@@ -1,0 +1,62 @@
+"""The daily book-risk job on vandrel: a market snapshot and a book of positions in, one risk table out.
+
+    result = run_book("market.csv", "book.parquet", datetime.date(2024, 3, 28), workers=2)
+    print(summary(result)); write_table(result.table, "risk.parquet"); plot_curves(result, "curves.png")
+
+or, from the shell, ``vandrel-risk --market market.csv --book book.parquet --date 2024-03-28
+--workers 2 --out risk.parquet --plot curves.png``.
+
+Market: one row per curve instrument (CSV, Parquet or DataFrame).
+
+    id                       identifier, unique
+    kind                     bill or bond
+    issue_date               YYYY-MM-DD
+    dated_date               bonds: accrual start, YYYY-MM-DD; blank for the issue date
+    maturity_date            YYYY-MM-DD, after the issue and dated dates and the market date, and a
+                             business day of the calendar (the curve puts a pillar there)
+    coupon                   bonds: annual rate, decimal (0.0425, not 4.25); bills: blank or 0
+    quote                    a rate as a decimal, or a price per unit of face (0.9823, not 98.23)
+    quote_type               bills: RATE (discount rate) or PRICE; bonds: RATE (yield), CLEAN_PRICE
+                             or DIRTY_PRICE
+    day_count                ACT_360, ACT_365 or ACT_365F
+    frequency                bonds: coupons per year, 1, 2, 4 or 12
+    calendar                 US-GOVT (federal holidays and Good Friday), TARGET or UK (England and Wales)
+    settlement_lag           e.g. 1D or 2D (a bare number is days)
+    business_day_convention  optional: FOLLOWING (default), MODIFIED_FOLLOWING, PRECEEDING or NO_ADJ
+    yield_type               optional, bonds: STREET (default), CURRENT_YIELD or SIMPLE_YIELD
+
+Book: one row per position.
+
+    position_id              identifier, unique
+    instrument_id            a market id, or the position's own name for the instrument it describes
+    face                     face amount, money, not 0; negative for a short position
+    the market's columns     for an instrument not in the market: kind ... yield_type as above, with
+      (but id)               quote and quote_type; blank for a market instrument
+    quote, quote_type        for a market instrument, optional: the position's own mark
+
+Every bad value (missing column or value, unparsable date or number, NaN, maturity before issue,
+unknown convention or calendar, a percentage for a decimal, a price per 100) of both tables is
+reported at once, as an InputError listing Problem(source, row, column, reason), before anything is
+computed. Rows count data rows from 1 (row N of a CSV file is on line N + 1).
+
+The risk table has one row per position, in book order; its columns, units in their names (_unit:
+per unit of face, _money: money at the position's face, _dec: decimal, _bp: basis points), are
+described in TABLE_COLUMNS. A position that cannot be valued keeps its row with the reason in
+``error`` and no figures. Positions holding the same instrument (same market id and quote, or same
+terms and quote) share one valuation per partition.
+"""
+
+from .calendars import HOLIDAY_RULES, holiday_calendar
+from .market import CurveError, Curves, NssFit, build_curves, evaluation_context
+from .report import dv01_by_bucket, plot_curves, summary, totals, write_table
+from .run import PARTITION_SIZE, BookResult, RunInfo, partitions, run_book
+from .sample import generate_book
+from .schema import Book, InputError, Market, Problem, load_inputs
+from .valuation import TABLE_COLUMNS, Partition, value_partition
+
+__all__ = [
+    "HOLIDAY_RULES", "PARTITION_SIZE", "TABLE_COLUMNS", "Book", "BookResult", "CurveError", "Curves", "InputError",
+    "Market", "NssFit", "Partition", "Problem", "RunInfo", "build_curves", "dv01_by_bucket", "evaluation_context",
+    "generate_book", "holiday_calendar", "load_inputs", "partitions", "plot_curves", "run_book", "summary", "totals",
+    "value_partition", "write_table",
+]

@@ -1,0 +1,93 @@
+"""vandrel-risk: value a book against a market snapshot and write the risk table and a plot.
+
+Exit status: 0 when the table was written (positions that could not be valued are in it, with
+their reasons), 2 when the input was refused (every problem is printed, nothing is written), 1 when
+the zero curve cannot be built from the market.
+"""
+
+from __future__ import annotations
+
+import argparse
+import datetime as dt
+import pathlib
+import sys
+from collections.abc import Sequence
+
+from .market import CurveError
+from .report import TABLE_FORMATS, plot_curves, summary, write_table
+from .run import PARTITION_SIZE, run_book
+from .schema import InputError
+
+PROBLEMS_SHOWN = 50
+
+
+def _date(text: str) -> dt.date:
+    try:
+        return dt.date.fromisoformat(text)
+    except ValueError:
+        raise argparse.ArgumentTypeError(f"not a date (YYYY-MM-DD): {text!r}") from None
+
+
+def _parser() -> argparse.ArgumentParser:
+    parser = argparse.ArgumentParser(
+        prog="vandrel-risk", description="Value a book of bills and bonds against a market snapshot: prices, "
+        "yields, accrued interest, spreads and risk per position, totals and DV01 by maturity.")
+    parser.add_argument("--market", required=True, type=pathlib.Path,
+                        help="curve instruments, .csv or .parquet (one row per bill or bond)")
+    parser.add_argument("--book", required=True, type=pathlib.Path, help="positions, .csv or .parquet")
+    parser.add_argument("--date", required=True, type=_date, help="market date, YYYY-MM-DD")
+    parser.add_argument("--out", type=pathlib.Path, help=f"risk table to write ({' or '.join(TABLE_FORMATS)})")
+    parser.add_argument("--plot", type=pathlib.Path, help="PNG of the curves and spreads to write")
+    where = parser.add_mutually_exclusive_group()
+    where.add_argument("--workers", type=int, default=0,
+                       help="start a local Dask cluster of this many worker processes (default: value in this process)")
+    where.add_argument("--scheduler", help="address of a running Dask scheduler to value on")
+    parser.add_argument("--partition-size", type=int, default=PARTITION_SIZE,
+                        help=f"positions per partition (default {PARTITION_SIZE})")
+    parser.add_argument("--no-progress", action="store_true", help="no progress bar")
+    return parser
+
+
+def _check_arguments(parser: argparse.ArgumentParser, args: argparse.Namespace) -> None:
+    """Refuse what would fail only after the valuation, before anything runs."""
+    if args.out is not None and args.out.suffix.lower() not in TABLE_FORMATS:
+        parser.error(f"--out: the table is written as {' or '.join(TABLE_FORMATS)}, not {args.out.name}")
+    if args.plot is not None and args.plot.suffix.lower() != ".png":
+        parser.error(f"--plot: the plot is written as .png, not {args.plot.name}")
+    for option, path in (("--out", args.out), ("--plot", args.plot)):
+        if path is not None and not path.parent.is_dir():
+            parser.error(f"{option}: no directory {path.parent}")
+    if args.workers < 0 or args.partition_size < 1:
+        parser.error("--workers is 0 or more and --partition-size 1 or more")
+
+
+def main(argv: Sequence[str] | None = None) -> int:
+    parser = _parser()
+    args = parser.parse_args(argv)
+    _check_arguments(parser, args)
+    try:
+        result = run_book(args.market, args.book, args.date, workers=args.workers, scheduler=args.scheduler,
+                          partition_size=args.partition_size, progress=not args.no_progress)
+    except InputError as exc:
+        print(f"vandrel-risk: the input was refused, nothing was written ({len(exc.problems):,} problems):",
+              file=sys.stderr)
+        for problem in exc.problems[:PROBLEMS_SHOWN]:
+            print(f"  {problem}", file=sys.stderr)
+        if len(exc.problems) > PROBLEMS_SHOWN:
+            print(f"  ... and {len(exc.problems) - PROBLEMS_SHOWN:,} more", file=sys.stderr)
+        return 2
+    except CurveError as exc:
+        print(f"vandrel-risk: {exc}", file=sys.stderr)
+        return 1
+    print(summary(result))
+    if args.out is not None:
+        write_table(result.table, args.out)
+        print(f"Wrote the table ({len(result.table):,} rows) to {args.out}")
+    if args.plot is not None:
+        plot_curves(result, args.plot)
+        print(f"Wrote the plot to {args.plot}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

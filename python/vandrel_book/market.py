@@ -1,0 +1,204 @@
+"""Curves from the market: the bootstrapped zero curve with its parallel shocks, and a fitted
+Nelson-Siegel-Svensson curve, built once and shipped to the valuation as bytes."""
+
+from __future__ import annotations
+
+import dataclasses
+import datetime as dt
+import functools
+import math
+import pickle
+from collections.abc import Mapping, Sequence
+from typing import Any
+
+import pandas as pd
+
+from vandrel import core, rates
+from vandrel import date as vd
+
+from .calendars import holiday_calendars
+from .schema import FREQUENCIES, Book, Market
+
+ZERO_CURVE = "ZERO"
+NSS_CURVE = "NSS"
+DISCOUNTING = rates.DiscountingType.CONTINUOUS
+SPOT_DAY_COUNT = vd.DCM.ACT_365F
+# The parallel shocks every risk measure asks for: warmed before shipping, so that no worker
+# bootstraps them again.
+RISK_SHOCKS = (0.0001, -0.0001)
+# Where the Nelson-Siegel-Svensson fit starts from: level and slope from the market, curvatures 0,
+# and these pairs of decay times in years. The fit accepts only a relative-reduction stop, so some
+# starts fail or stop early; the best fit that succeeds is kept.
+NSS_DECAYS = ((1.0, 5.0), (0.5, 3.0), (2.0, 10.0), (3.0, 15.0), (1.0, 8.0))
+CALIBRATION = core.CalibrationConfig(10000, 1e-6)
+
+Instrument = rates.Bill | rates.Bond
+
+
+# Enumeration members by name: pybind11 builds a new __members__ dict on every access.
+_BDC = dict(vd.BDC.__members__)
+_DCM = dict(vd.DCM.__members__)
+_QUOTE_TYPE = dict(rates.QuoteType.__members__)
+_YIELD_TYPE = dict(rates.YieldCalcType.__members__)
+
+
+@functools.cache
+def _tenor(text: str) -> vd.Tenor:
+    return vd.Tenor(text)
+
+
+def make_instrument(terms: Mapping[str, Any]) -> Instrument:
+    """A Bill or Bond of unit face with the TERMS of a validated row."""
+    issue, maturity = _day(terms["issue_date"]), _day(terms["maturity_date"])
+    bdc, dcm = _BDC[terms["business_day_convention"]], _DCM[terms["day_count"]]
+    quote, quote_type = float(terms["quote"]), _QUOTE_TYPE[terms["quote_type"]]
+    lag = _tenor(terms["settlement_lag"])
+    if terms["kind"] == "bill":
+        return rates.Bill("", "", issue, maturity, bdc, dcm, terms["calendar"], quote, quote_type, 1.0, lag)
+    return rates.Bond("", "", issue, _day(terms["dated_date"]), maturity, bdc, dcm, terms["calendar"], quote,
+                      float(terms["coupon"]), quote_type, 1.0, lag, _tenor(FREQUENCIES[int(terms["frequency"])]),
+                      _YIELD_TYPE[terms["yield_type"]])
+
+
+def _day(value: pd.Timestamp | dt.date) -> dt.date:
+    return value.date() if isinstance(value, pd.Timestamp) else value
+
+
+def unit_price(instrument: Instrument, ctx: core.EvaluationContext) -> float:
+    """What a curve reprices: a bill's price, a bond's dirty price, per unit of face."""
+    return instrument._price(ctx) if isinstance(instrument, rates.Bill) else instrument._dirty_price(ctx)
+
+
+def nss_model_price(instrument: Instrument, model: rates.NielsonSiegelSvenssonModel,
+                    ctx: core.EvaluationContext) -> float:
+    """The price the fitted model gives an instrument of unit face, exactly as the fit measures it:
+    each remaining flow discounted at its year fraction from settlement."""
+    return sum(model._df(year_fraction, DISCOUNTING) * amount for _, year_fraction, amount in instrument._flows(ctx))
+
+
+def years_needed(market: Market, book: Book, market_date: dt.date) -> tuple[int, int]:
+    """First and last calendar years any schedule or settlement of the run can touch: from the
+    earliest issue or dated date to a year past the last maturity (adjustments can cross a year)."""
+    tables = (market.instruments, book.instruments)
+    first = min([market_date.year] + [table[column].min().year for table in tables if len(table)
+                                      for column in ("issue_date", "dated_date")])
+    last = max([market_date.year] + [table["maturity_date"].max().year for table in tables if len(table)])
+    return first, last + 1
+
+
+def evaluation_context(market: Market, book: Book, market_date: dt.date) -> core.EvaluationContext:
+    """The context of the run, with every calendar the market and the book name over the years they need."""
+    names = set(market.instruments["calendar"]) | set(book.instruments["calendar"])
+    return core.EvaluationContext(market_date, holiday_calendars(names, *years_needed(market, book, market_date)),
+                                  CALIBRATION, rates.BondRefDataConfig({}, {}))
+
+
+@dataclasses.dataclass(frozen=True)
+class NssFit:
+    """How the Nelson-Siegel-Svensson fit went: how many starts were tried and succeeded, the kept
+    start and parameters (None when none succeeded), its root-mean-square price error per unit of
+    face, and why the others failed."""
+
+    starts: int
+    converged: int
+    start: tuple[float, ...] | None
+    parameters: tuple[float, ...] | None
+    rms_price_error: float | None
+    failures: tuple[str, ...]
+
+    def describe(self) -> str:
+        if self.parameters is None or self.rms_price_error is None:
+            return f"NSS fit failed from all {self.starts} starting points: {self.failures[0]}"
+        names = ("beta0", "beta1", "beta2", "beta3", "tau1", "tau2")
+        fitted = ", ".join(f"{name} {value:.6g}" for name, value in zip(names, self.parameters))
+        return (f"NSS fit: best of {self.converged} converged fits from {self.starts} starting points, "
+                f"RMS price error {100 * self.rms_price_error:.4f} per 100 of face ({fitted})")
+
+
+@dataclasses.dataclass(frozen=True)
+class Curves:
+    """Everything a valuation needs: the context, the zero curve, its risk set with both shocks
+    calibrated, and the fitted NSS curve (None when no fit succeeded). Objects are shared inside
+    one pickle, so the risk set's base curve is the zero curve again after shipping."""
+
+    ctx: core.EvaluationContext
+    zero: rates.ZeroCurve
+    risk: rates.RiskYieldCurveSet
+    nss: rates.NSSBondCurve | None
+
+    def pack(self) -> bytes:
+        return pickle.dumps(self, protocol=pickle.HIGHEST_PROTOCOL)
+
+    @staticmethod
+    def unpack(payload: bytes) -> Curves:
+        """A fresh copy: a zero curve keeps every discount factor it is asked for as a pillar, so
+        later answers depend on earlier questions; a fresh copy per partition keeps the figures
+        independent of which worker asked what before."""
+        curves = pickle.loads(payload)
+        assert isinstance(curves, Curves)
+        return curves
+
+
+def _calibrate(curve: rates.YieldCurve, ctx: core.EvaluationContext) -> None:
+    # Asked at the curve date, a zero curve answers from the pillar it always has and adds none.
+    curve._get_df(ctx, ctx.market_date, SPOT_DAY_COUNT)
+
+
+def nss_starts(instruments: Sequence[Instrument], ctx: core.EvaluationContext) -> list[tuple[float, ...]]:
+    """Starting points: level at the longest instrument's yield, slope to the shortest one's."""
+    by_maturity = sorted(instruments, key=lambda inst: inst.maturity_date)
+    short, long = by_maturity[0]._yield(ctx), by_maturity[-1]._yield(ctx)
+    return [(long, short - long, 0.0, 0.0, tau1, tau2) for tau1, tau2 in NSS_DECAYS]
+
+
+def fit_nss(instruments: Sequence[Instrument], ctx: core.EvaluationContext,
+            starts: Sequence[tuple[float, ...]]) -> tuple[rates.NSSBondCurve | None, NssFit]:
+    """Fit from every start and keep the successful fit with the least squared price error."""
+    prices = [unit_price(inst, ctx) for inst in instruments]
+    best: tuple[float, rates.NSSBondCurve, tuple[float, ...]] | None = None
+    failures = []
+    for start in starts:
+        curve = rates.NSSBondCurve(NSS_CURVE, ctx.market_date, rates.NielsonSiegelSvenssonModel(*start), instruments,
+                                   [1.0] * len(instruments), DISCOUNTING)
+        try:
+            _calibrate(curve, ctx)
+        except RuntimeError as exc:
+            failures.append(f"from {start}: {error_text(exc)}")
+            continue
+        model = curve._get_model()
+        cost = sum((price - nss_model_price(inst, model, ctx)) ** 2 for inst, price in zip(instruments, prices))
+        if best is None or cost < best[0]:
+            best = (cost, curve, start)
+    if best is None:
+        return None, NssFit(len(starts), 0, None, None, None, tuple(failures))
+    cost, curve, start = best
+    model = curve._get_model()
+    parameters = (model.beta0, model.beta1, model.beta2, model.beta3, model.tau1, model.tau2)
+    return curve, NssFit(len(starts), len(starts) - len(failures), start, parameters,
+                         math.sqrt(cost / len(instruments)), tuple(failures))
+
+
+class CurveError(RuntimeError):
+    """The zero curve could not be built from the market: nothing can be valued."""
+
+
+def build_curves(market: Market, ctx: core.EvaluationContext) -> tuple[Curves, NssFit]:
+    """Bootstrap the zero curve, calibrate its shocked copies and fit the NSS curve, all from the
+    market's instruments at unit face."""
+    instruments = [make_instrument(row) for row in market.instruments.to_dict("records")]
+    zero = rates.ZeroCurve(ZERO_CURVE, ctx.market_date, instruments, DISCOUNTING, rates.InterpolationType.LOGLINEAR,
+                           rates.InterpolationType.LOGLINEAR)
+    risk = rates.RiskYieldCurveSet(zero)
+    try:
+        _calibrate(zero, ctx)
+        for shock in RISK_SHOCKS:
+            _calibrate(risk._get_parallel_curve(shock, ctx), ctx)
+    except (RuntimeError, ValueError) as exc:
+        raise CurveError(f"the zero curve cannot be built from {market.source}: {error_text(exc)}") from exc
+    nss, fit = fit_nss(instruments, ctx, nss_starts(instruments, ctx))
+    return Curves(ctx, zero, risk, nss), fit
+
+
+def error_text(exc: BaseException) -> str:
+    """An exception in one line: type, message, and the notes the library attaches to say why."""
+    return "; ".join([f"{type(exc).__name__}: {exc}", *getattr(exc, "__notes__", [])])

@@ -1,0 +1,195 @@
+"""The book-risk job: check the inputs, build the curves once, value the book in partitions, in this
+process or on Dask distributed workers, and gather one table in book order."""
+
+from __future__ import annotations
+
+import dataclasses
+import datetime as dt
+import logging
+import time
+import uuid
+from collections.abc import Sequence
+from typing import TYPE_CHECKING
+
+import pandas as pd
+from tqdm import tqdm
+
+from vandrel import date as vd
+
+from .market import SPOT_DAY_COUNT, Curves, NssFit, build_curves, evaluation_context, make_instrument
+from .schema import Book, Market, TableSource, load_inputs
+from .valuation import TABLE_COLUMNS, Partition, value_partition
+
+if TYPE_CHECKING:
+    from distributed import Client
+
+PARTITION_SIZE = 5000
+"""Positions per partition: fixed, whatever the number of workers, so that the figures are too."""
+
+
+@dataclasses.dataclass(frozen=True)
+class RunInfo:
+    """Where and how the book was valued, and how long each step took (seconds): checking the
+    inputs, building the curves, starting (and closing) or reaching the cluster, valuing."""
+
+    where: str
+    workers: int
+    partitions: int
+    partition_size: int
+    positions: int
+    distinct_instruments: int
+    instrument_valuations: int
+    seconds_inputs: float
+    seconds_curves: float
+    seconds_start: float
+    seconds_valuation: float
+
+
+@dataclasses.dataclass(frozen=True)
+class BookResult:
+    """The risk table (TABLE_COLUMNS, one row per position in book order), the market's own
+    instruments valued the same way at unit face (``market_table``, their ids as position ids), the
+    curves sampled for plotting (``curve_points``), the settlement dates of the curve instruments,
+    the NSS fit and the run."""
+
+    table: pd.DataFrame
+    market_table: pd.DataFrame
+    curve_points: pd.DataFrame
+    market_date: dt.date
+    settlement_dates: tuple[dt.date, ...]
+    nss_fit: NssFit
+    run: RunInfo
+
+
+def partitions(book: Book, size: int = PARTITION_SIZE) -> list[Partition]:
+    """Consecutive slices of the book, each with the instruments its positions hold."""
+    if size < 1:
+        raise ValueError(f"a partition holds at least one position, not {size}")
+    slices = []
+    for start in range(0, len(book.positions), size):
+        positions = book.positions.iloc[start:start + size]
+        held = pd.unique(positions["instrument"].to_numpy())
+        slices.append(Partition(positions, book.instruments.loc[held]))
+    return slices
+
+
+def _progress_bar(total: int, enabled: bool) -> tqdm:
+    return tqdm(total=total, unit="pos", unit_scale=True, desc="valuing", disable=not enabled, leave=False)
+
+
+def value_in_process(payload: bytes, parts: Sequence[Partition], progress: bool = False) -> list[pd.DataFrame]:
+    tables = []
+    with _progress_bar(sum(len(part.positions) for part in parts), progress) as bar:
+        for part in parts:
+            tables.append(value_partition(payload, part))
+            bar.update(len(part.positions))
+    return tables
+
+
+def value_on_cluster(client: Client, payload: bytes, parts: Sequence[Partition], progress: bool = False
+                     ) -> list[pd.DataFrame]:
+    """Ship the curves once to every worker, value the partitions there, gather them in order."""
+    # Imported here, as in value_partitions: a run in this process does without Dask.
+    from distributed import as_completed
+
+    shipped = client.scatter(payload, broadcast=True, hash=False)
+    run = uuid.uuid4().hex
+    futures = [client.submit(value_partition, shipped, part, key=f"vandrel-book-{run}-{index}", retries=1)
+               for index, part in enumerate(parts)]
+    sizes = {future.key: len(part.positions) for future, part in zip(futures, parts)}
+    with _progress_bar(sum(sizes.values()), progress) as bar:
+        for future in as_completed(futures):
+            bar.update(sizes[future.key])
+    return list(client.gather(futures))
+
+
+def value_partitions(payload: bytes, parts: Sequence[Partition], workers: int = 0, scheduler: str | None = None,
+                     progress: bool = False) -> tuple[list[pd.DataFrame], RunInfo]:
+    """The partitions' tables in order, and where and how fast they were valued (the counts and
+    times of the inputs and curves left at 0)."""
+    started = time.perf_counter()
+    if scheduler is None and not workers:
+        tables = value_in_process(payload, parts, progress)
+        return tables, _run_info("this process", 0, parts, 0.0, time.perf_counter() - started)
+    from distributed import Client, LocalCluster
+
+    if scheduler is not None:
+        with Client(scheduler) as client:
+            ready = time.perf_counter()
+            tables = value_on_cluster(client, payload, parts, progress)
+            valued = time.perf_counter()
+            where, workers = f"the cluster at {scheduler}", len(client.scheduler_info()["workers"])
+    else:
+        with (LocalCluster(n_workers=workers, threads_per_worker=1, processes=True, dashboard_address=None,
+                           silence_logs=logging.ERROR) as cluster,
+              Client(cluster) as client):
+            ready = time.perf_counter()
+            tables = value_on_cluster(client, payload, parts, progress)
+            valued = time.perf_counter()
+            where = "a local cluster"
+    closed = time.perf_counter()
+    return tables, _run_info(where, workers, parts, ready - started + closed - valued, valued - ready)
+
+
+def _run_info(where: str, workers: int, parts: Sequence[Partition], seconds_start: float,
+              seconds_valuation: float) -> RunInfo:
+    return RunInfo(where=where, workers=workers, partitions=len(parts),
+                   partition_size=max((len(part.positions) for part in parts), default=0),
+                   positions=sum(len(part.positions) for part in parts), distinct_instruments=0,
+                   instrument_valuations=sum(part.positions["instrument"].nunique() for part in parts),
+                   seconds_inputs=0.0, seconds_curves=0.0, seconds_start=seconds_start,
+                   seconds_valuation=seconds_valuation)
+
+
+def curve_points(curves: Curves, last: dt.date) -> pd.DataFrame:
+    """Both curves' continuous spot rates (ACT/365F) a month apart, out to ``last``."""
+    ctx = curves.ctx
+    dates = [day.date() for day in pd.date_range(ctx.market_date + dt.timedelta(days=30), last, freq="MS")] + [last]
+    points = pd.DataFrame({"date": dates})
+    points["years"] = [vd.year_frac(ctx.market_date, day, SPOT_DAY_COUNT) for day in dates]
+    points["zero_spot_dec"] = [curves.zero._get_spot_rate(ctx, day, SPOT_DAY_COUNT) for day in dates]
+    points["nss_spot_dec"] = ([curves.nss._get_spot_rate(ctx, day, SPOT_DAY_COUNT) for day in dates]
+                              if curves.nss is not None else float("nan"))
+    return points
+
+
+def _market_partition(market: Market) -> Partition:
+    """The curve instruments as positions of unit face, keyed by their row."""
+    ids = market.instruments["id"]
+    return Partition(pd.DataFrame({"position_id": ids, "instrument_id": ids, "face": 1.0,
+                                   "instrument": market.instruments.index}), market.instruments)
+
+
+def run_book(market: TableSource, book: TableSource, market_date: dt.date, *, workers: int = 0,
+             scheduler: str | None = None, partition_size: int = PARTITION_SIZE, progress: bool = False
+             ) -> BookResult:
+    """Value a book against a market snapshot.
+
+    market, book: CSV or Parquet paths, or DataFrames (columns in the package documentation).
+    workers: 0 to value in this process, N to start a local cluster of N worker processes for the
+    run; scheduler: the address of an existing Dask cluster instead. The table is the same, bit for
+    bit, in every case.
+
+    Raises InputError (every problem of both tables) before anything is computed, and CurveError
+    when the zero curve cannot be built.
+    """
+    started = time.perf_counter()
+    checked_market, checked_book = load_inputs(market, book, market_date)
+    parts = partitions(checked_book, partition_size)
+    inputs_done = time.perf_counter()
+    ctx = evaluation_context(checked_market, checked_book, market_date)
+    curves, fit = build_curves(checked_market, ctx)
+    payload = curves.pack()
+    curves_done = time.perf_counter()
+
+    tables, valued = value_partitions(payload, parts, workers, scheduler, progress)
+    table = pd.concat(tables, ignore_index=True) if tables else pd.DataFrame(columns=list(TABLE_COLUMNS))
+    run = dataclasses.replace(valued, partition_size=partition_size,
+                              distinct_instruments=len(checked_book.instruments),
+                              seconds_inputs=inputs_done - started, seconds_curves=curves_done - inputs_done)
+    market_part = _market_partition(checked_market)
+    settlements = sorted({make_instrument(terms)._get_settlement_date(ctx)
+                          for terms in checked_market.instruments.to_dict("records")})
+    return BookResult(table=table, market_table=value_partition(payload, market_part),
+                      curve_points=curve_points(curves, checked_market.instruments["maturity_date"].max().date()),
+                      market_date=market_date, settlement_dates=tuple(settlements), nss_fit=fit, run=run)

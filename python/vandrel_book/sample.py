@@ -1,0 +1,106 @@
+"""A generated book for examples, tests and benchmarks: the same seed gives the same book.
+
+Positions hold either a market instrument (by id, a few with a mark of their own) or an off-the-run
+bill or bond of a generated pool, given by its terms and quoted near the market: the yields of the
+market's instruments interpolated by maturity plus a few basis points of noise. Two bonds of the pool
+have already matured (positions not yet taken off the book), so that a large book shows positions
+that cannot be valued.
+"""
+
+from __future__ import annotations
+
+import datetime as dt
+
+import numpy as np
+import pandas as pd
+
+from vandrel import core, rates
+
+from .calendars import holiday_calendars
+from .market import CALIBRATION, make_instrument
+from .schema import Market, TableSource, check_market, read_table
+
+BOND_TERMS_YEARS = np.array([2, 3, 5, 7, 10, 20, 30])
+BILL_TERMS_WEEKS = np.array([4, 8, 13, 17, 26, 52])
+MATURED = 2
+_DAY = np.timedelta64(1, "D")
+
+
+def _market(market: TableSource, market_date: dt.date) -> Market:
+    checked, problems = check_market(*read_table(market, "market"), market_date)
+    if problems:
+        raise ValueError(f"the market cannot be used: {problems[0]}")
+    return checked
+
+
+def _market_yields(market: Market, market_date: dt.date) -> tuple[np.ndarray, np.ndarray]:
+    """(years to maturity, yield) of the market's instruments, in maturity order."""
+    names = set(market.instruments["calendar"])
+    last = market.instruments["maturity_date"].max().year + 1
+    ctx = core.EvaluationContext(market_date, holiday_calendars(names, market_date.year, last), CALIBRATION,
+                                 rates.BondRefDataConfig({}, {}))
+    rows = market.instruments.sort_values("maturity_date")
+    years = ((rows["maturity_date"] - pd.Timestamp(market_date)) / _DAY).to_numpy(dtype=float) / 365.25
+    # A bill's own yield counts days from the market date; its discount rate is what bills are quoted by.
+    yields = [terms["quote"] if terms["kind"] == "bill" else make_instrument(terms)._yield(ctx)
+              for terms in rows.to_dict("records")]
+    return years, np.asarray(yields)
+
+
+def _pool(market_years: np.ndarray, market_yields: np.ndarray, size: int, market_date: dt.date,
+          rng: np.random.Generator) -> pd.DataFrame:
+    """Off-the-run instruments: about one in six a bill."""
+    today = np.datetime64(market_date, "D")
+    bill = rng.random(size) < 1 / 6
+    days = np.where(bill, rng.integers(7, 365, size), rng.integers(60, 30 * 365, size))
+    maturity = today + days * _DAY
+    bill_weeks = BILL_TERMS_WEEKS[np.minimum(np.searchsorted(BILL_TERMS_WEEKS * 7, days), len(BILL_TERMS_WEEKS) - 1)]
+    # The shortest original term that reaches the maturity, or the next one.
+    term = np.minimum(np.searchsorted(BOND_TERMS_YEARS * 365, days) + rng.integers(0, 2, size),
+                      len(BOND_TERMS_YEARS) - 1)
+    bond_years = BOND_TERMS_YEARS[term]
+    issue = np.where(bill, maturity - bill_weeks * 7 * _DAY,
+                     (maturity.astype("datetime64[M]") - bond_years * 12).astype("datetime64[D]")
+                     + (maturity - maturity.astype("datetime64[M]").astype("datetime64[D]")))
+    level = np.interp(days / 365.25, market_years, market_yields)
+    quote = np.round(level + rng.normal(0.0, 0.0003, size), 5)
+    coupon = np.round(rng.uniform(0.005, 0.055, size) * 800) / 800
+    # The last ones are bonds that matured a few days and a few weeks ago.
+    matured = np.arange(size) >= size - MATURED
+    bill &= ~matured
+    maturity = np.where(matured, today - np.array([3, 40])[np.arange(size) % 2] * _DAY, maturity)
+    issue = np.where(matured, today - 3650 * _DAY, issue)
+    coupon = np.where(matured, 0.02, coupon)
+    return pd.DataFrame({
+        "instrument_id": [f"{'BILL' if b else 'BOND'}{n:06d}" for n, b in enumerate(bill)],
+        "kind": np.where(bill, "bill", "bond"), "issue_date": issue,
+        "dated_date": np.where(bill, np.datetime64("NaT", "D"), issue), "maturity_date": maturity,
+        "coupon": np.where(bill, np.nan, coupon), "quote": quote, "quote_type": "RATE",
+        "day_count": np.where(bill, "ACT_360", "ACT_365F"), "frequency": np.where(bill, np.nan, 2.0),
+        "calendar": "US-GOVT", "settlement_lag": "1D"})
+
+
+def generate_book(market: TableSource, market_date: dt.date, positions: int, *, seed: int = 20240328,
+                  pool: int = 2000, market_share: float = 0.4) -> pd.DataFrame:
+    """A book of the given number of positions in the book schema; ``pool`` off-the-run instruments
+    (two of them matured), ``market_share`` of the positions on market instruments."""
+    rng = np.random.default_rng(seed)
+    checked = _market(market, market_date)
+    years, yields = _market_yields(checked, market_date)
+    off_the_run = _pool(years, yields, max(pool, MATURED + 1), market_date, rng)
+    on_market = rng.random(positions) < market_share
+    held = off_the_run.iloc[rng.integers(0, len(off_the_run), positions)].reset_index(drop=True)
+    terms = [column for column in held.columns if column != "instrument_id"]
+    held.loc[on_market, terms] = None
+    held.loc[on_market, "instrument_id"] = checked.instruments["id"].to_numpy()[
+        rng.integers(0, len(checked.instruments), on_market.sum())]
+    # A few positions on market instruments carry a mark of their own.
+    marked = on_market & (rng.random(positions) < 0.01)
+    market_quotes = checked.instruments.set_index("id").loc[held.loc[marked, "instrument_id"]]
+    held.loc[marked, "quote_type"] = market_quotes["quote_type"].to_numpy()
+    held.loc[marked, "quote"] = np.where(market_quotes["quote_type"].eq("RATE"), 0.0001, 0.001) * rng.normal(
+        0.0, 1.0, marked.sum()) + market_quotes["quote"].to_numpy()
+    size = np.round(np.exp(rng.normal(np.log(2e6), 1.0, positions)) / 1000).clip(min=1) * 1000
+    face = np.where(rng.random(positions) < 0.15, -size, size)
+    book = pd.DataFrame({"position_id": [f"P{n:07d}" for n in range(positions)], "face": face})
+    return pd.concat([book, held], axis=1)

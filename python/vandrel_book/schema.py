@@ -1,0 +1,446 @@
+"""The input tables, their columns, and validation that reports every bad value at once.
+
+Both tables are read from CSV or Parquet files or taken as DataFrames. A value that cannot be used
+becomes a :class:`Problem` (source, row, column, reason); all of them are collected before anything
+is computed and raised together as one :class:`InputError`.
+"""
+
+from __future__ import annotations
+
+import dataclasses
+import datetime as dt
+import pathlib
+from collections.abc import Callable, Iterable, Mapping
+from typing import Any, TypeAlias
+
+import numpy as np
+import pandas as pd
+
+from vandrel import date as vd
+from vandrel import rates
+
+from .calendars import HOLIDAY_RULES, holiday_dates
+
+# One row of either table describes an instrument by these columns, typed as follows once valid.
+TERMS = ["kind", "issue_date", "dated_date", "maturity_date", "coupon", "quote", "quote_type", "day_count",
+         "frequency", "calendar", "settlement_lag", "business_day_convention", "yield_type"]
+BOND_ONLY = ["dated_date", "frequency", "yield_type"]
+DEFAULTS = {"business_day_convention": "FOLLOWING", "yield_type": "STREET"}
+QUOTE_TYPES = {"bill": {"RATE", "PRICE"}, "bond": {"RATE", "CLEAN_PRICE", "DIRTY_PRICE"}}
+PRICE_QUOTES = {"PRICE", "CLEAN_PRICE", "DIRTY_PRICE"}
+FREQUENCIES = {1: "12M", 2: "6M", 4: "3M", 12: "1M"}
+# A rate of 1 (100 %) or more is taken for a percentage; a price per unit of face of 3 or more
+# for a price per 100.
+_RATE_LIMIT = 1.0
+_PRICE_LIMIT = 3.0
+
+
+def _supported_day_counts() -> list[str]:
+    """The day counts the library can measure a period in (the enumeration names one it cannot)."""
+    supported = []
+    for name, member in vd.DCM.__members__.items():
+        try:
+            vd.year_frac(dt.date(2024, 1, 1), dt.date(2024, 7, 1), member)
+        except ValueError:
+            continue
+        supported.append(name)
+    return supported
+
+
+DAY_COUNTS = _supported_day_counts()
+
+
+@dataclasses.dataclass(frozen=True)
+class Problem:
+    """One bad value: where it is and why it cannot be used.
+
+    ``row`` counts data rows from 1 (in a CSV file with its header on line 1, row N is on line
+    N + 1); it is None for a problem of the whole table, such as a missing column.
+    """
+
+    source: str
+    row: int | None
+    column: str | None
+    reason: str
+
+    def __str__(self) -> str:
+        where = [self.source]
+        if self.row is not None:
+            where.append(f"row {self.row}")
+        if self.column is not None:
+            where.append(f"column {self.column!r}")
+        return f"{', '.join(where)}: {self.reason}"
+
+
+class InputError(ValueError):
+    """The inputs were refused; ``problems`` lists every bad value found."""
+
+    def __init__(self, problems: Iterable[Problem]) -> None:
+        self.problems = list(problems)
+        super().__init__(f"{len(self.problems)} problem(s) in the input:\n" + "\n".join(map(str, self.problems)))
+
+
+TableSource: TypeAlias = str | pathlib.Path | pd.DataFrame
+
+
+def read_table(source: TableSource, name: str) -> tuple[pd.DataFrame, str]:
+    """The table and the name problems are reported under: the file name, or ``name`` for a DataFrame.
+
+    CSV cells are read as text, so that every value is parsed (and reported) here.
+    """
+    if isinstance(source, pd.DataFrame):
+        return source.reset_index(drop=True), name
+    path = pathlib.Path(source)
+    label = str(path)
+    try:
+        if path.suffix.lower() == ".parquet":
+            return pd.read_parquet(path), label
+        if path.suffix.lower() == ".csv":
+            return pd.read_csv(path, dtype=str, keep_default_na=False, skipinitialspace=True), label
+    except (OSError, ValueError) as exc:
+        raise InputError([Problem(label, None, None, f"cannot be read: {exc}")]) from exc
+    raise InputError([Problem(label, None, None, "is neither a .csv nor a .parquet file")])
+
+
+class _Checker:
+    """Parses the columns of one table, noting each value it cannot use.
+
+    Each column is parsed once, whatever asks for it, so that each bad value is noted once.
+    """
+
+    def __init__(self, table: pd.DataFrame, source: str) -> None:
+        self.table = table
+        self.source = source
+        self.problems: list[Problem] = []
+        self.rows = len(table)
+        self._parsed: dict[tuple[str, str], Any] = {}
+
+    def report(self, mask: Any, column: str | None, reason: str | Callable[[int], str]) -> None:
+        """A problem for each row of mask; reason is one text, or the text for a row position."""
+        for position in np.flatnonzero(np.asarray(mask, dtype=bool)).tolist():
+            text = reason if isinstance(reason, str) else reason(position)
+            self.problems.append(Problem(self.source, position + 1, column, text))
+
+    def has(self, name: str, required: bool) -> bool:
+        if name in self.table.columns:
+            return True
+        if required and ("missing", name) not in self._parsed:
+            self._parsed["missing", name] = True
+            self.problems.append(Problem(self.source, None, name, "missing column"))
+        return False
+
+    def _once(self, what: str, name: str, parse: Callable[[pd.Series], Any]) -> Any:
+        if (what, name) not in self._parsed:
+            raw = self.table[name] if name in self.table.columns else pd.Series(
+                [None] * self.rows, index=self.table.index, dtype=object)
+            self._parsed[what, name] = parse(raw)
+        return self._parsed[what, name]
+
+    @staticmethod
+    def _is_text(raw: pd.Series) -> bool:
+        return raw.dtype == object or pd.api.types.is_string_dtype(raw.dtype)
+
+    def text(self, name: str) -> pd.Series:
+        """Stripped text, "" where blank."""
+        return self._once("text", name, lambda raw: raw.where(raw.notna(), "").astype(str).str.strip())
+
+    def blank(self, name: str) -> np.ndarray:
+        """Where the column has no value: an empty cell, None, or NaN (pandas' missing marker)."""
+        return self._once("blank", name, lambda raw: self.text(name).eq("").to_numpy() if self._is_text(raw)
+                          else raw.isna().to_numpy())
+
+    def require(self, name: str, where: Any) -> None:
+        """A problem for each row of ``where`` with no value in the column."""
+        if name in self.table.columns:
+            self.report(self.blank(name) & np.asarray(where, dtype=bool), name, "missing value")
+
+    def forbid(self, name: str, where: Any, reason: str) -> None:
+        """A problem for each row of ``where`` with a value in the column."""
+        if name in self.table.columns:
+            self.report(~self.blank(name) & np.asarray(where, dtype=bool), name, reason)
+
+    def number(self, name: str) -> pd.Series:
+        """Floats, NaN where blank or bad; a bad value is noted."""
+        def parse(raw: pd.Series) -> pd.Series:
+            blank = self.blank(name)
+            if self._is_text(raw) or pd.api.types.is_bool_dtype(raw.dtype):
+                values = pd.to_numeric(self.text(name).where(~blank, None), errors="coerce").astype(float)
+            else:
+                values = raw.astype(float)
+            bad = ~blank & ~np.isfinite(values.to_numpy())
+            self.report(bad, name, lambda i: f"not a finite number: {raw.iloc[i]!r}")
+            return values.where(~bad)
+        return self._once("number", name, parse)
+
+    def dates(self, name: str) -> pd.Series:
+        """Timestamps, NaT where blank or bad; a bad value is noted."""
+        def parse(raw: pd.Series) -> pd.Series:
+            if pd.api.types.is_datetime64_any_dtype(raw.dtype):
+                return pd.to_datetime(raw)
+            blank = self.blank(name)
+            values = pd.to_datetime(raw.astype(object).where(~blank, None), format="%Y-%m-%d", errors="coerce")
+            bad = ~blank & values.isna().to_numpy()
+            self.report(bad, name, lambda i: f"not a date (YYYY-MM-DD): {raw.iloc[i]!r}")
+            return values
+        return self._once("dates", name, parse)
+
+    def choice(self, name: str, choices: Mapping[str, str], what: str) -> pd.Series:
+        """The canonical choice for each value (case, and "/" or "-" for "_", do not matter), "" where
+        blank or bad; a bad value is noted with the choices."""
+        def parse(raw: pd.Series) -> pd.Series:
+            # Few distinct values in many rows: each is looked up once.
+            codes, uniques = pd.factorize(self.text(name))
+            canonical = np.array([choices.get(text.upper().replace("/", "_").replace("-", "_"), "")
+                                  for text in uniques], dtype=object)
+            unknown = (canonical == "") & (np.asarray(uniques, dtype=object) != "")
+            listed = ", ".join(sorted(set(choices.values())))
+            self.report(unknown[codes], name, lambda i: f"unknown {what} {raw.iloc[i]!r}: one of {listed}")
+            return pd.Series(canonical[codes], index=self.table.index, dtype=object)
+        return self._once("choice", name, parse)
+
+
+def _names(names: Iterable[str]) -> dict[str, str]:
+    return {name.upper().replace("-", "_").replace("/", "_"): name for name in names}
+
+
+def _check_rates(check: _Checker, name: str, values: pd.Series, where: Any, what: str) -> None:
+    too_big = np.asarray(where, dtype=bool) & (values.abs() >= _RATE_LIMIT).to_numpy()
+    check.report(too_big, name, lambda i: f"{what} {values.iloc[i]:g} looks like a percentage: write decimals "
+                                          f"({values.iloc[i] / 100:g} for {values.iloc[i]:g} %)")
+
+
+def _check_prices(check: _Checker, name: str, values: pd.Series, where: Any) -> None:
+    where = np.asarray(where, dtype=bool)
+    per_100 = where & (values >= _PRICE_LIMIT).to_numpy()
+    check.report(per_100, name, lambda i: f"price {values.iloc[i]:g} looks like a price per 100: write it per "
+                                          f"unit of face ({values.iloc[i] / 100:g} for {values.iloc[i]:g})")
+    check.report(where & (values <= 0.0).to_numpy(), name, "a price must be positive")
+
+
+def _lag_text(text: str) -> str:
+    """A settlement lag as tenor text, "" if it is none; a bare number is that many days."""
+    text = text.upper() + ("D" if text.isdigit() else "")
+    try:
+        vd.Tenor(text)
+    except ValueError:
+        return ""
+    return text
+
+
+def _check_lags(check: _Checker, name: str) -> pd.Series:
+    text = check.text(name)
+    codes, uniques = pd.factorize(text)
+    lags = np.array([_lag_text(value) for value in uniques], dtype=object)
+    bad = ((lags == "") & (np.asarray(uniques, dtype=object) != ""))[codes]
+    check.report(bad, name, lambda i: f"not a settlement lag such as 1D or 2D: {text.iloc[i]!r}")
+    return pd.Series(lags[codes], index=text.index, dtype=object)
+
+
+def check_terms(check: _Checker, where: Any) -> pd.DataFrame:
+    """The instrument terms (TERMS but the quote) of the rows in ``where``, typed; problems are noted
+    for those rows, and for values no row could have anywhere.
+
+    Bills get their issue date as dated date, coupon 0 and frequency 0, so that equal instruments
+    have equal rows.
+    """
+    where = np.asarray(where, dtype=bool)
+    for name in ("kind", "issue_date", "maturity_date", "day_count", "calendar", "settlement_lag"):
+        check.has(name, where.any())
+        check.require(name, where)
+    kind = check.choice("kind", {"BILL": "bill", "BOND": "bond"}, "kind")
+    bond = where & kind.eq("bond").to_numpy()
+    bill = where & kind.eq("bill").to_numpy()
+    for name in ("coupon", "frequency"):
+        check.has(name, bond.any())
+        check.require(name, bond)
+    for name in BOND_ONLY:
+        check.forbid(name, bill, f"a bill has no {name.replace('_', ' ')}")
+
+    terms = pd.DataFrame(index=check.table.index)
+    terms["kind"] = kind
+    terms["issue_date"] = check.dates("issue_date")
+    dated = check.dates("dated_date")
+    terms["dated_date"] = dated.where(dated.notna(), terms["issue_date"])
+    terms["maturity_date"] = check.dates("maturity_date")
+    late = where & (terms["maturity_date"] <= terms["issue_date"]).to_numpy()
+    check.report(late, "maturity_date", "the maturity is not after the issue date")
+    check.report(bond & ~late & (terms["maturity_date"] <= terms["dated_date"]).to_numpy(), "maturity_date",
+                 "the maturity is not after the dated date")
+
+    coupon = check.number("coupon")
+    _check_rates(check, "coupon", coupon, bond, "coupon")
+    check.report(bond & (coupon < 0).to_numpy(), "coupon", "a coupon cannot be negative")
+    check.report(bill & coupon.notna().to_numpy() & coupon.ne(0).to_numpy(), "coupon", "a bill pays no coupon")
+    terms["coupon"] = coupon.where(~bill, 0.0)
+
+    frequency = check.number("frequency")
+    unknown = bond & frequency.notna().to_numpy() & ~frequency.isin(FREQUENCIES).to_numpy()
+    check.report(unknown, "frequency", lambda i: f"payments per year must be 1, 2, 4 or 12, not "
+                                                 f"{frequency.iloc[i]:g}")
+    terms["frequency"] = frequency.where(bond & ~unknown, 0).fillna(0).astype(int)
+
+    day_count = check.choice("day_count", _names(vd.DCM.__members__), "day count")
+    unsupported = where & day_count.ne("").to_numpy() & ~day_count.isin(DAY_COUNTS).to_numpy()
+    check.report(unsupported, "day_count", lambda i: f"the library cannot count days by {day_count.iloc[i]}: "
+                                                     f"one of {', '.join(DAY_COUNTS)}")
+    terms["day_count"] = day_count.where(~unsupported, "")
+    terms["calendar"] = check.choice("calendar", _names(HOLIDAY_RULES), "calendar")
+    terms["settlement_lag"] = _check_lags(check, "settlement_lag")
+    terms["business_day_convention"] = check.choice(
+        "business_day_convention", _names(vd.BDC.__members__), "business-day convention").replace(
+        "", DEFAULTS["business_day_convention"])
+    yield_type = check.choice("yield_type", _names(rates.YieldCalcType.__members__), "yield type")
+    terms["yield_type"] = yield_type.replace("", DEFAULTS["yield_type"]).where(kind.eq("bond"), "")
+    return terms
+
+
+def check_quotes(check: _Checker, kind: pd.Series, required: Any, optional: Any) -> pd.DataFrame:
+    """Quote and quote type: both needed on the ``required`` rows, both or neither on the
+    ``optional`` ones. The quote type must suit the kind, a rate be decimal and a price per unit of
+    face."""
+    required, optional = np.asarray(required, dtype=bool), np.asarray(optional, dtype=bool)
+    where = required | optional
+    for name in ("quote", "quote_type"):
+        check.has(name, required.any())
+        check.require(name, required)
+    quote = check.number("quote")
+    quote_type = check.choice("quote_type", _names(rates.QuoteType.__members__), "quote type")
+    check.report(optional & check.blank("quote") & ~check.blank("quote_type"), "quote",
+                 "missing value: the row has a quote type")
+    check.report(optional & ~check.blank("quote") & check.blank("quote_type"), "quote_type",
+                 "missing value: the row has a quote")
+    suits = np.logical_or.reduce([kind.eq(k).to_numpy() & quote_type.isin(types).to_numpy()
+                                  for k, types in QUOTE_TYPES.items()])
+    wrong_kind = where & quote_type.ne("").to_numpy() & kind.isin(QUOTE_TYPES).to_numpy() & ~suits
+    check.report(wrong_kind, "quote_type", lambda i: f"a {kind.iloc[i]} is not quoted by {quote_type.iloc[i]}: "
+                                                     f"one of {', '.join(sorted(QUOTE_TYPES[kind.iloc[i]]))}")
+    _check_rates(check, "quote", quote, where & quote_type.eq("RATE").to_numpy(), "rate")
+    _check_prices(check, "quote", quote, where & quote_type.isin(PRICE_QUOTES).to_numpy())
+    return pd.DataFrame({"quote": quote, "quote_type": quote_type})
+
+
+def _check_unique(check: _Checker, name: str) -> pd.Series:
+    ids = check.text(name)
+    check.require(name, np.ones(check.rows, dtype=bool))
+    repeated = ids.ne("") & ids.duplicated()
+    check.report(repeated, name, lambda i: f"{ids.iloc[i]!r} is repeated")
+    return ids
+
+
+@dataclasses.dataclass(frozen=True)
+class Market:
+    """The validated market: one row per curve instrument, ``id`` and the TERMS columns."""
+
+    instruments: pd.DataFrame
+    source: str
+
+
+@dataclasses.dataclass(frozen=True)
+class Book:
+    """The validated book.
+
+    ``positions``: position_id, instrument_id, face and ``instrument``, the row of ``instruments``
+    (distinct TERMS, quote included) that the position holds; positions holding equal instruments
+    share a row.
+    """
+
+    positions: pd.DataFrame
+    instruments: pd.DataFrame
+    source: str
+
+
+def check_market(table: pd.DataFrame, source: str, market_date: dt.date) -> tuple[Market, list[Problem]]:
+    check = _Checker(table, source)
+    everywhere = np.ones(check.rows, dtype=bool)
+    check.has("id", True)
+    ids = _check_unique(check, "id")
+    terms = check_terms(check, everywhere)
+    terms[["quote", "quote_type"]] = check_quotes(check, terms["kind"], everywhere, ~everywhere)
+    matured = (terms["maturity_date"] <= pd.Timestamp(market_date)).to_numpy()
+    check.report(matured, "maturity_date", f"matures on or before the market date {market_date}")
+    same_day = terms["maturity_date"].notna() & terms["maturity_date"].duplicated(keep=False)
+    check.report(same_day, "maturity_date", "another curve instrument matures on the same day: a curve has one "
+                                            "pillar per date")
+    if check.rows == 0:
+        check.problems.append(Problem(source, None, None, "no curve instruments"))
+    return Market(terms.assign(id=ids)[["id", *TERMS]], source), check.problems
+
+
+def check_book(table: pd.DataFrame, source: str, market: Market) -> tuple[Book, list[Problem]]:
+    check = _Checker(table, source)
+    everywhere = np.ones(check.rows, dtype=bool)
+    for name in ("position_id", "instrument_id", "face"):
+        check.has(name, True)
+    position_ids = _check_unique(check, "position_id")
+    instrument_ids = check.text("instrument_id")
+    check.require("instrument_id", everywhere)
+    face = check.number("face")
+    check.require("face", everywhere)
+    check.report(face.eq(0).to_numpy(), "face", "a position's face amount cannot be 0")
+
+    market_terms = market.instruments.set_index("id")
+    gives_terms = ~np.logical_and.reduce([check.blank(name) for name in TERMS if name not in ("quote", "quote_type")])
+    in_market = instrument_ids.isin(market_terms.index).to_numpy()
+    check.report(gives_terms & in_market, "instrument_id",
+                 "names a market instrument and also gives terms: give one or the other")
+    unknown = ~gives_terms & ~in_market & instrument_ids.ne("").to_numpy()
+    check.report(unknown, "instrument_id", lambda i: f"{instrument_ids.iloc[i]!r} is not a market instrument and "
+                                                     "the row gives no terms")
+    own = gives_terms & ~in_market
+    held = in_market & ~gives_terms
+    terms = check_terms(check, own)
+    # A position on a market instrument takes its terms, and its quote unless it has one of its own.
+    terms.loc[held] = market_terms.loc[instrument_ids[held], terms.columns].set_axis(terms.index[held])
+    quotes = check_quotes(check, terms["kind"], own, held)
+    market_quoted = pd.Series(held, index=terms.index) & quotes["quote_type"].eq("")
+    market_quotes = market_terms.loc[instrument_ids[market_quoted], ["quote", "quote_type"]]
+    quotes.loc[market_quoted] = market_quotes.set_axis(terms.index[market_quoted])
+    terms[["quote", "quote_type"]] = quotes
+
+    key = terms.groupby(TERMS, sort=False, dropna=False).ngroup()
+    first = ~key.duplicated().to_numpy()
+    instruments = terms.loc[first, TERMS].set_axis(key[first].to_numpy())
+    positions = pd.DataFrame({"position_id": position_ids, "instrument_id": instrument_ids, "face": face,
+                              "instrument": key})
+    return Book(positions, instruments, source), check.problems
+
+
+def _not_business_days(market: Market) -> list[Problem]:
+    """Curve instruments maturing on a weekend or holiday of their calendar.
+
+    The zero curve solves an instrument's pillar at its maturity date, and the last flow is paid on
+    the next business day instead: such an instrument would leave its pillar unsolved.
+    """
+    problems = []
+    terms = market.instruments
+    for row, (maturity, calendar) in enumerate(zip(terms["maturity_date"], terms["calendar"])):
+        if pd.isna(maturity) or not calendar:
+            continue
+        day = maturity.date()
+        if day.weekday() >= 5 or day in holiday_dates(calendar, day.year, day.year):
+            problems.append(Problem(market.source, row + 1, "maturity_date",
+                                    f"{day} ({day:%A}) is not a business day in {calendar}: a curve instrument "
+                                    "must mature on one"))
+    return problems
+
+
+def load_inputs(market: TableSource, book: TableSource, market_date: dt.date) -> tuple[Market, Book]:
+    """Read and check the market and the book; every problem of both is raised as one InputError."""
+    problems: list[Problem] = []
+    tables = {}
+    for name, source in (("market", market), ("book", book)):
+        try:
+            tables[name] = read_table(source, name)
+        except InputError as exc:
+            problems += exc.problems
+    if "market" not in tables:
+        raise InputError(problems)
+    checked_market, market_problems = check_market(*tables["market"], market_date)
+    problems += market_problems or _not_business_days(checked_market)
+    if "book" not in tables:
+        raise InputError(problems)
+    checked_book, book_problems = check_book(*tables["book"], checked_market)
+    problems += book_problems
+    if problems:
+        raise InputError(problems)
+    return checked_market, checked_book

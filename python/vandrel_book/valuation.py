@@ -1,0 +1,149 @@
+"""Valuation of one partition of the book on a fresh copy of the shipped curves.
+
+``value_partition`` is a pure function of its arguments: a retried task, another worker or the
+in-process run give the same table, bit for bit. Positions holding the same instrument share one
+valuation of it at unit face; money figures are then the per-unit figures times each face, in the
+order the library itself multiplies them.
+
+To add figures: per-unit ones in ``instrument_figures`` (and ``UNIT_FIGURES``), money ones in
+``position_table`` (and ``TABLE_COLUMNS``).
+"""
+
+from __future__ import annotations
+
+import dataclasses
+import math
+from collections.abc import Mapping
+from typing import Any
+
+import numpy as np
+import pandas as pd
+
+from vandrel import core, rates
+
+from .market import Curves, Instrument, error_text, make_instrument, nss_model_price
+from .schema import TERMS
+
+TABLE_COLUMNS: dict[str, str] = {
+    "position_id": "the position's identifier",
+    "instrument_id": "the instrument's identifier (a market id, or the position's own)",
+    "kind": "bill or bond",
+    "maturity_date": "maturity date",
+    "coupon_dec": "annual coupon rate, decimal (0 for a bill)",
+    "face_money": "face amount, money; negative for a short position",
+    "clean_price_unit": "clean price per unit of face (a bill's price)",
+    "dirty_price_unit": "dirty price (clean price and accrued interest) per unit of face, at settlement",
+    "yield_dec": "yield, decimal, by the instrument's convention (a bill's bond-equivalent yield, on days from "
+                 "the market date as the library counts them)",
+    "accrued_money": "accrued interest at settlement, money at the position's face",
+    "market_value_money": "dirty price times face, money",
+    "z_spread_bp": "z-spread over the zero curve, bp (the library's: a spread added to its discount factors)",
+    "nss_yield_dec": "yield of the price the fitted NSS curve gives the instrument, decimal",
+    "nss_spread_bp": "yield_dec minus nss_yield_dec, bp: above 0 cheap to the fitted curve, below 0 rich",
+    "duration_years": "duration over 1 bp parallel shifts of the zero curve quotes, z-spread held, years",
+    "convexity_years2": "convexity over the same shifts, years squared",
+    "dv01_money": "value of 1 bp over the zero curve at the position's face, money; negative for a short",
+    "error": "why the position could not be valued (message, then the library's notes); empty if valued",
+}
+
+UNIT_FIGURES = ["clean_price_unit", "dirty_price_unit", "accrued_unit", "yield_dec", "z_spread_bp",
+                "nss_yield_dec", "nss_spread_bp", "duration_years", "convexity_years2"]
+_BP = 1e4
+
+
+@dataclasses.dataclass(frozen=True)
+class Partition:
+    """Positions (position_id, instrument_id, face, instrument) and the instruments they hold (TERMS
+    indexed by the ``instrument`` key)."""
+
+    positions: pd.DataFrame
+    instruments: pd.DataFrame
+
+
+def instrument_figures(terms: Mapping[str, Any], curves: Curves, nss: rates.NielsonSiegelSvenssonModel | None
+                       ) -> dict[str, float]:
+    """The per-unit figures of the instrument of these terms, at unit face, always asked in this
+    order (a zero curve's answers depend on the questions before)."""
+    ctx = curves.ctx
+    inst = make_instrument(terms)
+    if isinstance(inst, rates.Bill):
+        dirty = clean = inst._price(ctx)
+        accrued = 0.0
+    else:
+        dirty, clean, accrued = inst._dirty_price(ctx), inst._clean_price(ctx), inst._accrued_interests(ctx)
+    market_yield = inst._yield(ctx)
+    z_spread = inst._z_spread(ctx, curves.zero)
+    duration = inst._duration(curves.risk, ctx)
+    convexity = inst._convexity(curves.risk, ctx)
+    nss_yield = math.nan if nss is None else _nss_yield(inst, nss, ctx)
+    return {"clean_price_unit": clean, "dirty_price_unit": dirty, "accrued_unit": accrued, "yield_dec": market_yield,
+            "z_spread_bp": _BP * z_spread, "nss_yield_dec": nss_yield,
+            "nss_spread_bp": _BP * (market_yield - nss_yield),
+            "duration_years": duration, "convexity_years2": convexity}
+
+
+def _nss_yield(inst: Instrument, nss: rates.NielsonSiegelSvenssonModel, ctx: core.EvaluationContext) -> float:
+    """The yield, by the instrument's own convention, of the price the fitted model gives it. The
+    instrument is re-quoted at that price: asked last, it has nothing else to answer."""
+    model_price = nss_model_price(inst, nss, ctx)
+    inst._set_quote(model_price, rates.QuoteType.PRICE if isinstance(inst, rates.Bill) else rates.QuoteType.DIRTY_PRICE)
+    return inst._yield(ctx)
+
+
+def unit_table(instruments: pd.DataFrame, order: np.ndarray, curves: Curves) -> pd.DataFrame:
+    """UNIT_FIGURES and ``error`` per instrument key, valued in the order given."""
+    nss = None if curves.nss is None else curves.nss._get_model()
+    rows = instruments.loc[order, TERMS]
+    columns = [rows[name].tolist() for name in TERMS]
+    figures, errors = {}, {}
+    for key, values in zip(order, zip(*columns)):
+        try:
+            figures[key] = instrument_figures(dict(zip(TERMS, values)), curves, nss)
+        except Exception as exc:  # noqa: BLE001 - a failure stays with the positions of its instrument
+            errors[key] = error_text(exc)
+    table = pd.DataFrame.from_dict(figures, orient="index", columns=UNIT_FIGURES).reindex(order)
+    table["error"] = pd.Series(errors, dtype=object).reindex(order).fillna("").to_numpy()
+    return table
+
+
+def position_table(positions: pd.DataFrame, instruments: pd.DataFrame, units: pd.DataFrame) -> pd.DataFrame:
+    """TABLE_COLUMNS per position: terms and per-unit figures of its instrument, money figures at its face."""
+    keys = positions["instrument"].to_numpy()
+    unit = units.reindex(keys)
+    terms = instruments.reindex(keys)
+    face = positions["face"].to_numpy(dtype=float)
+
+    def per_unit(name: str) -> np.ndarray:
+        return unit[name].to_numpy(dtype=float)
+
+    table = pd.DataFrame({
+        "position_id": positions["position_id"].to_numpy(),
+        "instrument_id": positions["instrument_id"].to_numpy(),
+        "kind": terms["kind"].to_numpy(),
+        "maturity_date": terms["maturity_date"].to_numpy(),
+        "coupon_dec": terms["coupon"].to_numpy(dtype=float),
+        "face_money": face,
+        "clean_price_unit": per_unit("clean_price_unit"),
+        "dirty_price_unit": per_unit("dirty_price_unit"),
+        "yield_dec": per_unit("yield_dec"),
+        # The library's money figures are its per-unit ones times the face, in this order.
+        "accrued_money": per_unit("accrued_unit") * face,
+        "market_value_money": per_unit("dirty_price_unit") * face,
+        "z_spread_bp": per_unit("z_spread_bp"),
+        "nss_yield_dec": per_unit("nss_yield_dec"),
+        "nss_spread_bp": per_unit("nss_spread_bp"),
+        "duration_years": per_unit("duration_years"),
+        "convexity_years2": per_unit("convexity_years2"),
+        "dv01_money": per_unit("clean_price_unit") * face * per_unit("duration_years") * 0.0001,
+        "error": unit["error"].to_numpy(),
+    }, index=positions.index)
+    return table[list(TABLE_COLUMNS)]
+
+
+def value_partition(payload: bytes, partition: Partition) -> pd.DataFrame:
+    """The risk table of a partition, valued on a fresh copy of the curves in ``payload``: each
+    instrument once, in the order the positions first hold it."""
+    curves = Curves.unpack(payload)
+    order = pd.unique(partition.positions["instrument"].to_numpy())
+    units = unit_table(partition.instruments, order, curves)
+    return position_table(partition.positions, partition.instruments, units)

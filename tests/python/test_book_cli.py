@@ -1,0 +1,88 @@
+"""vandrel-risk end to end (the command installed with the wheel) on a tiny book: its table, plot and
+summary; a refused input or a bad option writes nothing."""
+
+import pathlib
+import subprocess
+import sys
+
+import pandas as pd
+import pytest
+
+from conftest import BOOK_DATE, BOOK_MARKET, BOOK_ROWS, book_table
+from vandrel_book import TABLE_COLUMNS
+from vandrel_book.cli import main
+
+COMMAND = pathlib.Path(sys.executable).parent / "vandrel-risk"
+
+
+def arguments(*more):
+    return ["--market", str(BOOK_MARKET), "--date", BOOK_DATE.isoformat(), "--no-progress", *map(str, more)]
+
+
+@pytest.fixture
+def book_csv(tmp_path):
+    path = tmp_path / "book.csv"
+    book_table().to_csv(path, index=False)
+    return path
+
+
+def test_writes_the_table_and_the_plot_and_prints_the_summary(book_csv, tmp_path):
+    out, plot = tmp_path / "risk.parquet", tmp_path / "curves.png"
+    done = subprocess.run([str(COMMAND), *arguments("--book", book_csv, "--out", out, "--plot", plot)],
+                          capture_output=True, text=True, timeout=600)
+    assert done.returncode == 0, done.stderr
+    table = pd.read_parquet(out)
+    assert list(table.columns) == list(TABLE_COLUMNS)
+    assert table["position_id"].tolist() == [row[0] for row in BOOK_ROWS]
+    assert plot.read_bytes().startswith(b"\x89PNG") and plot.stat().st_size > 20_000
+    lines = done.stdout.splitlines()
+    assert lines[0] == "Book risk on Thu 2024-03-28 (curve instruments settle Mon 2024-04-01)"
+    assert "(7 positions valued, 1 failed)" in done.stdout
+    assert "1 positions on 1 instrument(s) (OLD): RuntimeError: Caught an unknown exception!; Settlement Date is " \
+           "past Maturity" in done.stdout
+    assert "valued in this process" in done.stdout and f"Wrote the table (8 rows) to {out}" in done.stdout
+
+
+def test_a_refused_input_prints_every_problem_and_writes_nothing(tmp_path, capsys):
+    book = book_table()
+    book.loc[0, "face"] = "1,000,000"
+    book.loc[3, "maturity_date"] = "2023-07-05"
+    book.to_csv(tmp_path / "book.csv", index=False)
+    out, plot = tmp_path / "risk.parquet", tmp_path / "curves.png"
+    assert main(arguments("--book", tmp_path / "book.csv", "--out", out, "--plot", plot)) == 2
+    printed = capsys.readouterr()
+    assert printed.out == ""
+    assert printed.err.splitlines() == [
+        "vandrel-risk: the input was refused, nothing was written (2 problems):",
+        f"  {tmp_path / 'book.csv'}, row 1, column 'face': not a finite number: '1,000,000'",
+        f"  {tmp_path / 'book.csv'}, row 4, column 'maturity_date': the maturity is not after the issue date",
+    ]
+    assert not out.exists() and not plot.exists()
+
+
+@pytest.mark.parametrize("options, message", [
+    (["--out", "risk.xlsx"], "--out: the table is written as .csv or .parquet, not risk.xlsx"),
+    (["--plot", "curves.pdf"], "--plot: the plot is written as .png, not curves.pdf"),
+    (["--out", "absent/risk.csv"], "--out: no directory"),
+    (["--workers", "2", "--scheduler", "tcp://127.0.0.1:8786"], "not allowed with argument"),
+])
+def test_a_bad_option_is_refused_before_anything_runs(options, message, book_csv, tmp_path, monkeypatch, capsys):
+    monkeypatch.chdir(tmp_path)
+    with pytest.raises(SystemExit) as refused:
+        main(arguments("--book", book_csv, *options))
+    assert refused.value.code == 2 and message in capsys.readouterr().err
+    assert sorted(path.name for path in tmp_path.iterdir()) == ["book.csv"]
+
+
+def test_a_market_no_zero_curve_fits_fails_without_writing(book_market_table, book_csv, tmp_path, capsys):
+    market = book_market_table.copy()
+    market.loc[len(market) - 1, "quote"] = "0.01"  # the 30-year bond at 1 % of face
+    market.to_csv(tmp_path / "market.csv", index=False)
+    out = tmp_path / "risk.csv"
+    options = arguments("--book", book_csv, "--out", out)
+    options[options.index("--market") + 1] = str(tmp_path / "market.csv")
+    assert main(options) == 1
+    assert capsys.readouterr().err.startswith(
+        f"vandrel-risk: the zero curve cannot be built from {tmp_path / 'market.csv'}: RuntimeError: Caught an "
+        "unknown exception!; Solver did not converge")
+    assert not out.exists()

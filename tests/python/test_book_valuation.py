@@ -1,0 +1,154 @@
+"""The risk table against direct calls of the library, failures kept on their rows, shared
+valuations, the NSS fit from several starts, and partitions valued as pure functions."""
+
+import copy
+import dataclasses
+import datetime as dt
+
+import pandas as pd
+import pytest
+
+from conftest import BOOK_DATE, BOOK_MARKET, BOOK_ROWS, book_table
+from vandrel import rates
+from vandrel import date as vd
+from vandrel_book import Curves, build_curves, evaluation_context, load_inputs, partitions, value_partition
+from vandrel_book.market import DISCOUNTING, fit_nss, make_instrument, nss_starts
+from vandrel_book.report import dv01_by_bucket, totals
+
+D = dt.date.fromisoformat
+MATURED = "P7"
+
+
+@pytest.fixture(scope="module")
+def valued(book_market_table):
+    """(market, book, payload, table) of the small book, valued as one partition."""
+    market, book = load_inputs(BOOK_MARKET, book_table(), BOOK_DATE)
+    curves, _ = build_curves(market, evaluation_context(market, book, BOOK_DATE))
+    payload = curves.pack()
+    [part] = partitions(book)
+    return market, book, payload, value_partition(payload, part).set_index("position_id")
+
+
+def direct_instrument(position_id, book_market_table):
+    """(instrument at the position's face, face), made here from the raw rows."""
+    row = dict(zip(book_table().columns, next(r for r in BOOK_ROWS if r[0] == position_id)))
+    if not row["kind"]:
+        market_row = book_market_table.set_index("id").loc[row["instrument_id"]]
+        own_quote = {"quote": row["quote"], "quote_type": row["quote_type"]} if row["quote"] else {}
+        row.update(market_row.to_dict(), **own_quote)
+    face, lag, dcm = float(row["face"]), vd.Tenor(row["settlement_lag"]), vd.DCM.__members__[row["day_count"]]
+    quote, quote_type = float(row["quote"]), rates.QuoteType.__members__[row["quote_type"]]
+    if row["kind"] == "bill":
+        return rates.Bill("", "", D(row["issue_date"]), D(row["maturity_date"]), vd.BDC.FOLLOWING, dcm,
+                          row["calendar"], quote, quote_type, face, lag), face
+    dated = D(row["dated_date"] or row["issue_date"])
+    return rates.Bond("", "", D(row["issue_date"]), dated, D(row["maturity_date"]), vd.BDC.FOLLOWING, dcm,
+                      row["calendar"], quote, float(row["coupon"]), quote_type, face, lag,
+                      vd.Tenor(f"{12 // int(row['frequency'])}M"), rates.STREET), face
+
+
+def direct_figures(inst, face, curves):
+    """What the table says of a position, asked of the library directly."""
+    ctx = curves.ctx
+    twin = copy.copy(inst)  # not asked anything yet: a re-quote cannot meet answers kept from before
+    bill = isinstance(inst, rates.Bill)
+    clean = inst._price(ctx) if bill else inst._clean_price(ctx)
+    dirty = clean if bill else inst._dirty_price(ctx)
+    model = curves.nss._get_model()
+    model_price = sum(model._df(year_fraction, DISCOUNTING) * amount / face
+                      for _, year_fraction, amount in inst._flows(ctx))
+    twin._set_quote(model_price, rates.QuoteType.PRICE if bill else rates.QuoteType.DIRTY_PRICE)
+    return {"face_money": face, "clean_price_unit": clean, "dirty_price_unit": dirty, "yield_dec": inst._yield(ctx),
+            "accrued_money": 0.0 if bill else inst._accrued_interests(ctx), "market_value_money": dirty * face,
+            "z_spread_bp": 1e4 * inst._z_spread(ctx, curves.zero), "nss_yield_dec": twin._yield(ctx),
+            "nss_spread_bp": 1e4 * (inst._yield(ctx) - twin._yield(ctx)),
+            "duration_years": inst._duration(curves.risk, ctx), "convexity_years2": inst._convexity(curves.risk, ctx),
+            "dv01_money": inst._dv01(curves.risk, ctx)}
+
+
+VALUED = [row[0] for row in BOOK_ROWS if row[0] != MATURED]
+
+
+@pytest.mark.parametrize("position_id", VALUED)
+def test_figures_are_the_librarys(position_id, valued, book_market_table):
+    *_, payload, table = valued
+    inst, face = direct_instrument(position_id, book_market_table)
+    expected = direct_figures(inst, face, Curves.unpack(payload))
+    row = table.loc[position_id]
+    # A zero curve's answers move in their last bits with the questions asked of it before.
+    assert {name: row[name] for name in expected} == pytest.approx(expected, rel=1e-10, abs=1e-9)
+    assert row["error"] == ""
+
+
+def test_a_position_that_cannot_be_valued_keeps_its_row_and_says_why(valued):
+    *_, table = valued
+    failed = table.loc[MATURED]
+    assert failed["error"] == "RuntimeError: Caught an unknown exception!; Settlement Date is past Maturity"
+    figures = failed.drop(["instrument_id", "kind", "maturity_date", "coupon_dec", "face_money", "error"])
+    assert figures.isna().all()
+    assert (failed["face_money"], failed["coupon_dec"]) == (1e6, 0.0275)
+    assert list(table.index) == [row[0] for row in BOOK_ROWS]
+
+
+def test_positions_on_one_instrument_share_its_per_unit_figures(valued):
+    *_, table = valued
+    long, short = table.loc["P1"], table.loc["P6"]
+    per_unit = [name for name in table.columns if name.endswith(("_unit", "_dec", "_bp", "_years", "_years2"))]
+    assert long[per_unit].tolist() == short[per_unit].tolist()
+    for name in ("accrued_money", "market_value_money", "dv01_money"):
+        assert short[name] == pytest.approx(-0.75 * long[name], rel=1e-15) and short[name] < 0
+    # A market position with a mark of its own is valued at its mark.
+    assert table.loc["P5", "clean_price_unit"] == 1.025
+
+
+def test_a_partition_is_valued_alike_whatever_was_valued_before(valued):
+    _, book, payload, _ = valued
+    first, second = partitions(book, 4)
+    alone = value_partition(payload, second)
+    value_partition(payload, first)
+    pd.testing.assert_frame_equal(value_partition(payload, second), alone, check_exact=True)
+
+
+def test_shipped_curves_are_calibrated_with_their_shocks(valued):
+    curves = Curves.unpack(valued[2])
+    shocked = [curves.risk._get_parallel_curve(shock, curves.ctx) for shock in (0.0001, -0.0001, 0.0)]
+    assert all(repr(curve).endswith("calibrated)") for curve in shocked) and shocked[2] is curves.zero
+    assert sorted(curves.ctx.calendars) == ["TARGET", "US-GOVT"]
+
+
+def test_the_nss_fit_keeps_the_best_start_that_succeeds(valued):
+    market, book, payload, _ = valued
+    ctx = Curves.unpack(payload).ctx
+    instruments = [make_instrument(terms) for terms in market.instruments.to_dict("records")]
+    good, poor = nss_starts(instruments, ctx)[0], (0.0, 0.0, 0.0, 0.0, 1.0, 1.0)
+    failing = (0.04, 0.01, 0.0, 0.0, -1.0, 5.0)
+    fits = {start: fit_nss(instruments, ctx, [start])[1] for start in (good, poor)}
+    curve, fit = fit_nss(instruments, ctx, [poor, failing, good])
+    assert (fit.starts, fit.converged, fit.start) == (3, 2, good)
+    assert fit.rms_price_error == fits[good].rms_price_error < fits[poor].rms_price_error
+    [failure] = fit.failures
+    assert failure.startswith(f"from {failing}: RuntimeError: Calibration failed!; The fit of curve NSS ended")
+    assert "best of 2 converged fits from 3 starting points" in fit.describe()
+    none, nothing = fit_nss(instruments, ctx, [failing])
+    assert none is None and nothing.describe().startswith("NSS fit failed from all 1 starting points: from ")
+
+
+def test_without_an_nss_fit_only_the_spread_to_it_is_missing(valued):
+    _, book, payload, table = valued
+    without = dataclasses.replace(Curves.unpack(payload), nss=None).pack()
+    bare = value_partition(without, partitions(book)[0]).set_index("position_id")
+    assert bare[["nss_yield_dec", "nss_spread_bp"]].isna().all().all()
+    pd.testing.assert_frame_equal(bare.drop(columns=["nss_yield_dec", "nss_spread_bp"]),
+                                  table.drop(columns=["nss_yield_dec", "nss_spread_bp"]), check_exact=True)
+
+
+def test_totals_and_buckets_count_valued_positions_only(valued):
+    *_, table = valued
+    total = totals(table)
+    assert (total["valued"], total["failed"]) == (7, 1)
+    assert total["dv01_money"] == pytest.approx(table["dv01_money"].sum())
+    buckets = dv01_by_bucket(table, BOOK_DATE)
+    assert buckets["positions"].to_dict() == {"0-1Y": 2, "1-2Y": 0, "2-5Y": 0, "5-10Y": 4, "10-20Y": 0, "20-30Y": 1,
+                                              "30Y+": 0}
+    assert buckets["dv01_money"].sum() == pytest.approx(total["dv01_money"])
+    assert total["market_value_money"] == pytest.approx(table["market_value_money"].sum())
