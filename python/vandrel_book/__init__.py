@@ -4,7 +4,10 @@
     print(summary(result)); write_table(result.table, "risk.parquet"); plot_curves(result, "curves.png")
 
 or, from the shell, ``vandrel-risk --market market.csv --book book.parquet --date 2024-03-28
---workers 2 --out risk.parquet --plot curves.png``.
+--workers 2 --out risk.parquet --plot curves.png``. With ``key_rates=True`` (``--key-rates``) the
+table gains a key-rate DV01 column per curve instrument, and the result the book's hedge in the
+curve instruments (``hedge_subset=("kind", "bond")``, ``--hedge-subset kind=bond``: of some
+positions only); see ``key_rates``.
 
 Market: one row per curve instrument (CSV, Parquet or DataFrame).
 
@@ -47,6 +50,7 @@ terms and quote) share one valuation per partition.
 """
 
 from .calendars import HOLIDAY_RULES, holiday_calendar
+from .key_rates import Hedge, HedgeError, KeyRateCurves, hedge_book, key_rate_columns
 from .market import CurveError, Curves, NssFit, build_curves, evaluation_context
 from .report import dv01_by_bucket, plot_curves, summary, totals, write_table
 from .run import PARTITION_SIZE, BookResult, RunInfo, partitions, run_book
@@ -55,8 +59,8 @@ from .schema import Book, InputError, Market, Problem, load_inputs
 from .valuation import TABLE_COLUMNS, Partition, value_partition
 
 __all__ = [
-    "HOLIDAY_RULES", "PARTITION_SIZE", "TABLE_COLUMNS", "Book", "BookResult", "CurveError", "Curves", "InputError",
-    "Market", "NssFit", "Partition", "Problem", "RunInfo", "build_curves", "dv01_by_bucket", "evaluation_context",
-    "generate_book", "holiday_calendar", "load_inputs", "partitions", "plot_curves", "run_book", "summary", "totals",
-    "value_partition", "write_table",
+    "HOLIDAY_RULES", "PARTITION_SIZE", "TABLE_COLUMNS", "Book", "BookResult", "CurveError", "Curves", "Hedge",
+    "HedgeError", "InputError", "KeyRateCurves", "Market", "NssFit", "Partition", "Problem", "RunInfo", "build_curves",
+    "dv01_by_bucket", "evaluation_context", "generate_book", "hedge_book", "holiday_calendar", "key_rate_columns",
+    "load_inputs", "partitions", "plot_curves", "run_book", "summary", "totals", "value_partition", "write_table",
 ]

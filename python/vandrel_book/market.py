@@ -1,5 +1,6 @@
-"""Curves from the market: the bootstrapped zero curve with its parallel shocks, and a fitted
-Nelson-Siegel-Svensson curve, built once and shipped to the valuation as bytes."""
+"""Curves from the market: the bootstrapped zero curve with its parallel shocks (and, if asked, its
+key-rate rebuilds), and a fitted Nelson-Siegel-Svensson curve, built once and shipped to the
+valuation as bytes."""
 
 from __future__ import annotations
 
@@ -17,6 +18,7 @@ from vandrel import core, rates
 from vandrel import date as vd
 
 from .calendars import holiday_calendars
+from .key_rates import KeyRateCurves
 from .schema import FREQUENCIES, Book, Market
 
 ZERO_CURVE = "ZERO"
@@ -118,13 +120,15 @@ class NssFit:
 @dataclasses.dataclass(frozen=True)
 class Curves:
     """Everything a valuation needs: the context, the zero curve, its risk set with both shocks
-    calibrated, and the fitted NSS curve (None when no fit succeeded). Objects are shared inside
-    one pickle, so the risk set's base curve is the zero curve again after shipping."""
+    calibrated, the fitted NSS curve (None when no fit succeeded) and the calibrated key-rate
+    rebuilds of the zero curve (None unless asked for). Objects are shared inside one pickle, so
+    the risk set's base curve is the zero curve again after shipping."""
 
     ctx: core.EvaluationContext
     zero: rates.ZeroCurve
     risk: rates.RiskYieldCurveSet
     nss: rates.NSSBondCurve | None
+    key_rates: KeyRateCurves | None = None
 
     def pack(self) -> bytes:
         return pickle.dumps(self, protocol=pickle.HIGHEST_PROTOCOL)
@@ -182,9 +186,9 @@ class CurveError(RuntimeError):
     """The zero curve could not be built from the market: nothing can be valued."""
 
 
-def build_curves(market: Market, ctx: core.EvaluationContext) -> tuple[Curves, NssFit]:
-    """Bootstrap the zero curve, calibrate its shocked copies and fit the NSS curve, all from the
-    market's instruments at unit face."""
+def build_curves(market: Market, ctx: core.EvaluationContext, key_rates: bool = False) -> tuple[Curves, NssFit]:
+    """Bootstrap the zero curve, calibrate its shocked copies (and its key-rate rebuilds if asked)
+    and fit the NSS curve, all from the market's instruments at unit face."""
     instruments = [make_instrument(row) for row in market.instruments.to_dict("records")]
     zero = rates.ZeroCurve(ZERO_CURVE, ctx.market_date, instruments, DISCOUNTING, rates.InterpolationType.LOGLINEAR,
                            rates.InterpolationType.LOGLINEAR)
@@ -195,8 +199,22 @@ def build_curves(market: Market, ctx: core.EvaluationContext) -> tuple[Curves, N
             _calibrate(risk._get_parallel_curve(shock, ctx), ctx)
     except (RuntimeError, ValueError) as exc:
         raise CurveError(f"the zero curve cannot be built from {market.source}: {error_text(exc)}") from exc
+    rebuilt = _key_rate_curves(zero, instruments, ctx, market.source) if key_rates else None
     nss, fit = fit_nss(instruments, ctx, nss_starts(instruments, ctx))
-    return Curves(ctx, zero, risk, nss), fit
+    return Curves(ctx, zero, risk, nss, rebuilt), fit
+
+
+def _key_rate_curves(zero: rates.ZeroCurve, instruments: Sequence[Instrument], ctx: core.EvaluationContext,
+                     source: str) -> KeyRateCurves:
+    rebuilt = KeyRateCurves.rebuild(zero, instruments, ctx)
+    for label, down, up in zip(rebuilt.labels, rebuilt.down, rebuilt.up):
+        try:
+            _calibrate(down, ctx)
+            _calibrate(up, ctx)
+        except (RuntimeError, ValueError) as exc:
+            raise CurveError(f"the zero curve of {source} cannot be rebuilt with the rate of its {label} instrument "
+                             f"moved by 1 bp: {error_text(exc)}") from exc
+    return rebuilt
 
 
 def error_text(exc: BaseException) -> str:

@@ -6,12 +6,14 @@ valuation of it at unit face; money figures are then the per-unit figures times 
 order the library itself multiplies them.
 
 To add figures: per-unit ones in ``instrument_figures`` (and ``UNIT_FIGURES``), money ones in
-``position_table`` (and ``TABLE_COLUMNS``).
+``position_table`` (and ``TABLE_COLUMNS``). Key-rate DV01s, when the curves carry their key-rate
+rebuilds, come in both as one column per curve instrument (``key_rates``).
 """
 
 from __future__ import annotations
 
 import dataclasses
+import datetime as dt
 import math
 from collections.abc import Mapping
 from typing import Any
@@ -21,6 +23,7 @@ import pandas as pd
 
 from vandrel import core, rates
 
+from . import key_rates
 from .market import Curves, Instrument, error_text, make_instrument, nss_model_price
 from .schema import TERMS
 
@@ -75,11 +78,12 @@ def instrument_figures(terms: Mapping[str, Any], curves: Curves, nss: rates.Niel
     z_spread = inst._z_spread(ctx, curves.zero)
     duration = inst._duration(curves.risk, ctx)
     convexity = inst._convexity(curves.risk, ctx)
+    by_key_rate = {} if curves.key_rates is None else curves.key_rates.unit_figures(inst, z_spread, ctx)
     nss_yield = math.nan if nss is None else _nss_yield(inst, nss, ctx)
     return {"clean_price_unit": clean, "dirty_price_unit": dirty, "accrued_unit": accrued, "yield_dec": market_yield,
             "z_spread_bp": _BP * z_spread, "nss_yield_dec": nss_yield,
             "nss_spread_bp": _BP * (market_yield - nss_yield),
-            "duration_years": duration, "convexity_years2": convexity}
+            "duration_years": duration, "convexity_years2": convexity, **by_key_rate}
 
 
 def _nss_yield(inst: Instrument, nss: rates.NielsonSiegelSvenssonModel, ctx: core.EvaluationContext) -> float:
@@ -91,23 +95,44 @@ def _nss_yield(inst: Instrument, nss: rates.NielsonSiegelSvenssonModel, ctx: cor
 
 
 def unit_table(instruments: pd.DataFrame, order: np.ndarray, curves: Curves) -> pd.DataFrame:
-    """UNIT_FIGURES and ``error`` per instrument key, valued in the order given."""
+    """UNIT_FIGURES (with the key-rate ones, if any) and ``error`` per instrument key, valued in the
+    order given."""
     nss = None if curves.nss is None else curves.nss._get_model()
     rows = instruments.loc[order, TERMS]
     columns = [rows[name].tolist() for name in TERMS]
+    if curves.key_rates is not None:
+        curves.key_rates.ask(_flow_dates(rows, curves.ctx), curves.ctx)
     figures, errors = {}, {}
     for key, values in zip(order, zip(*columns)):
         try:
             figures[key] = instrument_figures(dict(zip(TERMS, values)), curves, nss)
         except Exception as exc:  # noqa: BLE001 - a failure stays with the positions of its instrument
             errors[key] = error_text(exc)
-    table = pd.DataFrame.from_dict(figures, orient="index", columns=UNIT_FIGURES).reindex(order)
+    names = UNIT_FIGURES + ([] if curves.key_rates is None else curves.key_rates.unit_columns)
+    table = pd.DataFrame.from_dict(figures, orient="index", columns=names).reindex(order)
     table["error"] = pd.Series(errors, dtype=object).reindex(order).fillna("").to_numpy()
     return table
 
 
+def table_columns(key_rate_columns: list[str]) -> list[str]:
+    """TABLE_COLUMNS with the key-rate ones after the other figures."""
+    return [name for name in TABLE_COLUMNS if name != "error"] + key_rate_columns + ["error"]
+
+
+def _flow_dates(rows: pd.DataFrame, ctx: core.EvaluationContext) -> set[dt.date]:
+    """Payment dates of the instruments of these terms, of those that have flows."""
+    dates: set[dt.date] = set()
+    for terms in rows.to_dict("records"):
+        try:
+            dates.update(day for day, _, _ in make_instrument(terms)._flows(ctx))
+        except Exception:  # noqa: BLE001, S112 - its valuation fails too, and says why in its row
+            continue
+    return dates
+
+
 def position_table(positions: pd.DataFrame, instruments: pd.DataFrame, units: pd.DataFrame) -> pd.DataFrame:
-    """TABLE_COLUMNS per position: terms and per-unit figures of its instrument, money figures at its face."""
+    """TABLE_COLUMNS (and the key-rate columns of ``units``) per position: terms and per-unit
+    figures of its instrument, money figures at its face."""
     keys = positions["instrument"].to_numpy()
     unit = units.reindex(keys)
     terms = instruments.reindex(keys)
@@ -137,7 +162,8 @@ def position_table(positions: pd.DataFrame, instruments: pd.DataFrame, units: pd
         "dv01_money": per_unit("clean_price_unit") * face * per_unit("duration_years") * 0.0001,
         "error": unit["error"].to_numpy(),
     }, index=positions.index)
-    return table[list(TABLE_COLUMNS)]
+    by_key_rate = key_rates.money_figures(unit, face)
+    return table.assign(**by_key_rate)[table_columns(list(by_key_rate))]
 
 
 def value_partition(payload: bytes, partition: Partition) -> pd.DataFrame:

@@ -1,0 +1,218 @@
+"""Key-rate risk: where on the zero curve a book's DV01 sits, and the curve instruments that hedge it.
+
+For each curve instrument k, the zero curve is rebuilt twice with only k's rate moved, by -1 bp and
++1 bp: every instrument re-quoted at its own rate (a bill's discount rate, a bond's yield) as a RATE
+quote, as the library's parallel shock re-quotes them all at once, k's plus or minus the shock. A
+position's key-rate DV01 to k is (value over the -1 bp curve - value over the +1 bp curve) / 2 with
+its z-spread over the base zero curve held, money at its face: ``krd_<maturity>_money`` in the
+risk table, named by the instrument's time to maturity (``krd_2Y4M_money``).
+
+The key-rate DV01s of a position add up to its parallel DV01 to within
+``SUM_RELATIVE_TOLERANCE * |DV01| + (instruments + 1) * SOLVER_NOISE * |face|``. Both are central
+differences, so first and second orders agree; the sum moves the rates one at a time, the parallel
+all at once, and the bootstrap is nonlinear, so they part at the next order: relative to the DV01,
+a flow at t years (weights w_k on the key rates, summing to 1) gives
+shock**2 * t**2 * (1 - sum(w_k**3)) / 6, at most 1.5e-6 at 30 years. ``SUM_RELATIVE_TOLERANCE``
+covers flows to 75 years. Each rebuilt curve reprices its instruments to the bootstrap's tolerance
+of 1e-9 per unit of face, which bounds the rest of the difference; the same bound is the noise
+floor below which an exposure counts as none.
+
+A hedge solves, over the curve instruments the book is exposed to, for the faces whose key-rate
+DV01s (each curve instrument valued as a position of face 1, its own rate moving it and, to the
+bootstrap's tolerance, no other) cancel the book's.
+"""
+
+from __future__ import annotations
+
+import copy
+import dataclasses
+import datetime as dt
+from collections.abc import Iterable, Sequence
+from typing import TYPE_CHECKING
+
+import numpy as np
+import pandas as pd
+
+from vandrel import core, rates
+from vandrel import date as vd
+
+if TYPE_CHECKING:
+    from .market import Instrument
+
+SHOCK = 0.0001
+SOLVER_NOISE = 1e-9
+"""Per unit of face: the zero curve's bootstrap reprices each instrument to within this."""
+SUM_RELATIVE_TOLERANCE = 1e-5
+COLUMN_PREFIX = "krd_"
+_UNIT, _MONEY = "_unit", "_money"
+# The zero curve interpolates in calendar days whatever day count it is given.
+_DAY_COUNT = vd.DCM.ACT_365F
+_DAYS_PER_MONTH = 365.25 / 12
+
+
+def maturity_labels(maturities: Sequence[dt.date], market_date: dt.date) -> list[str]:
+    """Time to each maturity in whole months ("3M", "2Y4M", "10Y"), in weeks under half a month;
+    maturities that would share a label are named by their dates instead."""
+    def label(maturity: dt.date) -> str:
+        days = (maturity - market_date).days
+        months = round(days / _DAYS_PER_MONTH)
+        if months == 0:
+            return f"{max(round(days / 7), 1)}W"
+        years, months = divmod(months, 12)
+        return (f"{years}Y" if years else "") + (f"{months}M" if months else "")
+
+    labels = [label(maturity) for maturity in maturities]
+    return [text if labels.count(text) == 1 else maturity.isoformat() for text, maturity in zip(labels, maturities)]
+
+
+def money_column(label: str) -> str:
+    return f"{COLUMN_PREFIX}{label}{_MONEY}"
+
+
+def key_rate_columns(table: pd.DataFrame) -> list[str]:
+    """The key-rate DV01 columns of a risk table, in the curve's maturity order."""
+    return [name for name in table.columns if name.startswith(COLUMN_PREFIX) and name.endswith(_MONEY)]
+
+
+def money_figures(units: pd.DataFrame, face: np.ndarray) -> dict[str, np.ndarray]:
+    """The key-rate columns of a per-unit table at each position's face."""
+    return {name.removesuffix(_UNIT) + _MONEY: units[name].to_numpy(dtype=float) * face
+            for name in units.columns if name.startswith(COLUMN_PREFIX)}
+
+
+def _rate(instrument: Instrument, ctx: core.EvaluationContext) -> float:
+    """The rate a curve re-quotes an instrument at: a bill's discount rate, a bond's yield."""
+    return instrument._discount_rate(ctx) if isinstance(instrument, rates.Bill) else instrument._yield(ctx)
+
+
+@dataclasses.dataclass(frozen=True)
+class KeyRateCurves:
+    """The zero curve rebuilt with one curve instrument's rate moved by -SHOCK (``down``) and
+    +SHOCK (``up``), for each curve instrument in maturity order, ``labels`` naming them.
+
+    Every discount factor asked of them is kept by date (``_discounts``), one array over all the
+    curves: a zero curve answers a date it was asked before from the pillar it added, so asking
+    again would give the same. A fresh copy per partition keeps that true of shipped copies too.
+    """
+
+    labels: tuple[str, ...]
+    down: tuple[rates.ZeroCurve, ...]
+    up: tuple[rates.ZeroCurve, ...]
+    _discounts: dict[dt.date, np.ndarray] = dataclasses.field(default_factory=dict, repr=False, compare=False)
+
+    @staticmethod
+    def rebuild(zero: rates.ZeroCurve, instruments: Sequence[Instrument], ctx: core.EvaluationContext
+                ) -> KeyRateCurves:
+        """Uncalibrated copies of ``zero``, whose ``instruments`` are given in any order."""
+        by_maturity = sorted(instruments, key=lambda inst: inst.maturity_date)
+        base = [_rate(inst, ctx) for inst in by_maturity]
+
+        def moved(k: int, shock: float) -> rates.ZeroCurve:
+            curve = copy.deepcopy(zero)
+            # By position in the curve's maturity order; the others at their unchanged rates, so
+            # that instrument k's rate is all that differs between a pair.
+            curve._set_quotes([(rate + shock if j == k else rate, rates.QuoteType.RATE) for j, rate in enumerate(base)])
+            return curve
+
+        labels = maturity_labels([inst.maturity_date for inst in by_maturity], ctx.market_date)
+        return KeyRateCurves(tuple(labels), tuple(moved(k, -SHOCK) for k in range(len(base))),
+                             tuple(moved(k, SHOCK) for k in range(len(base))))
+
+    @property
+    def unit_columns(self) -> list[str]:
+        return [f"{COLUMN_PREFIX}{label}{_UNIT}" for label in self.labels]
+
+    def _discounts_at(self, day: dt.date, ctx: core.EvaluationContext) -> np.ndarray:
+        found = self._discounts.get(day)
+        if found is None:
+            found = self._discounts[day] = np.array([curve._get_df(ctx, day, _DAY_COUNT)
+                                                     for curves in (self.down, self.up) for curve in curves])
+        return found
+
+    def ask(self, days: Iterable[dt.date], ctx: core.EvaluationContext) -> None:
+        """Ask the curves these dates ahead of the valuations that need them, in date order: a zero
+        curve inserts each answer as a pillar into a sorted array, which costs least in that order
+        (a third of the time of a partition's own order)."""
+        for day in sorted(set(days).difference(self._discounts)):
+            self._discounts_at(day, ctx)
+
+    def unit_figures(self, instrument: Instrument, z_spread: float, ctx: core.EvaluationContext
+                     ) -> dict[str, float]:
+        """Key-rate DV01s of the instrument per unit of face, its z-spread held."""
+        flows = instrument._flows(ctx)
+        discounts = np.array([self._discounts_at(day, ctx) for day, _, _ in flows])
+        amounts = np.array([amount for _, _, amount in flows])
+        # Summed flow by flow, as the library values flows over a curve: (df + spread) * amount.
+        values = ((discounts + z_spread) * amounts[:, None]).sum(axis=0)
+        down, up = np.split(values, 2)
+        return dict(zip(self.unit_columns, ((down - up) / 2).tolist()))
+
+
+class HedgeError(ValueError):
+    """The curve instruments cannot hedge the book: one could not be valued, or their key-rate
+    DV01s do not span the book's."""
+
+
+@dataclasses.dataclass(frozen=True)
+class Hedge:
+    """Key-rate DV01 of the positions chosen (``selection``, ``positions`` of them, their parallel
+    DV01 ``dv01_money``), the hedge and what remains.
+
+    ``profile``: one row per curve instrument, in maturity order, indexed by its label:
+    ``instrument_id``, ``maturity_date``, ``book_krd_money`` (the positions'),
+    ``hedge_face_money`` (face of the curve instrument to hold, 0 where the book has no exposure)
+    and ``hedged_krd_money`` (positions and hedge together). ``tolerance``: the bound on each
+    hedged key-rate DV01, SOLVER_NOISE per unit of every face held, positions' and hedge's.
+    """
+
+    selection: str
+    positions: int
+    dv01_money: float
+    profile: pd.DataFrame
+    tolerance: float
+
+
+def _chosen(table: pd.DataFrame, subset: tuple[str, str] | None) -> tuple[pd.DataFrame, str]:
+    valued = table[table["error"].eq("")]
+    if subset is None:
+        return valued, "the whole book"
+    column, value = subset
+    return valued[valued[column].astype(str).eq(value)], f"the positions with {column}={value}"
+
+
+def hedge_book(table: pd.DataFrame, market_table: pd.DataFrame, subset: tuple[str, str] | None = None) -> Hedge:
+    """The hedge of the valued positions of a risk table with key-rate columns, or of those whose
+    ``subset`` column reads the value given, in the curve instruments of ``market_table`` (the
+    run's, valued at face 1). Raises HedgeError when the exposed instruments cannot hedge."""
+    columns = key_rate_columns(table)
+    chosen, selection = _chosen(table, subset)
+    curve = market_table.sort_values("maturity_date", kind="stable").reset_index(drop=True)
+    if len(curve) != len(columns):
+        raise HedgeError(f"{len(columns)} key-rate columns for {len(curve)} curve instruments")
+    book = chosen[columns].sum().to_numpy()
+    gross_face = float(chosen["face_money"].abs().sum())
+    exposed = np.abs(book) > SOLVER_NOISE * gross_face
+    faces = np.zeros(len(columns))
+    if exposed.any():
+        faces[exposed] = _solve(curve.loc[exposed], np.asarray(columns)[exposed], book[exposed])
+    matrix = curve[columns].to_numpy(dtype=float)
+    hedged = book + matrix[exposed].T @ faces[exposed]
+    labels = [name.removeprefix(COLUMN_PREFIX).removesuffix(_MONEY) for name in columns]
+    profile = pd.DataFrame({"instrument_id": curve["position_id"].to_numpy(),
+                            "maturity_date": curve["maturity_date"].to_numpy(),
+                            "book_krd_money": book, "hedge_face_money": faces, "hedged_krd_money": hedged},
+                           index=pd.Index(labels, name="key_rate"))
+    return Hedge(selection, len(chosen), float(chosen["dv01_money"].sum()), profile, SOLVER_NOISE * (gross_face + float(np.abs(faces).sum())))
+
+
+def _solve(instruments: pd.DataFrame, columns: np.ndarray, book: np.ndarray) -> np.ndarray:
+    """Faces h of the instruments with sum_i h_i * krd_i,k = -book_k for every column k."""
+    failed = instruments[instruments["error"].ne("")]
+    if len(failed):
+        raise HedgeError(f"the hedge needs {', '.join(failed['position_id'])}, which could not be valued: "
+                         f"{failed['error'].iloc[0]}")
+    matrix = instruments[list(columns)].to_numpy(dtype=float)
+    if np.linalg.matrix_rank(matrix) < len(matrix):
+        raise HedgeError(f"the key-rate DV01s of the curve instruments {', '.join(instruments['position_id'])} "
+                         "are linearly dependent: no hedge in them cancels the book's")
+    return np.linalg.solve(matrix.T, -book)
