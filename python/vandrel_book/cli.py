@@ -1,8 +1,9 @@
 """vandrel-risk: value a book against a market snapshot and write the risk table and a plot.
 
 Exit status: 0 when the table was written (positions that could not be valued are in it, with
-their reasons), 2 when the input was refused (every problem is printed, nothing is written), 1 when
-the zero curve cannot be built from the market.
+their reasons), 2 when the input or an option was refused (every problem is printed, nothing is
+written), 1 when the zero curve (or a key-rate rebuild of it) cannot be built from the market, or
+the curve instruments cannot hedge the book.
 """
 
 from __future__ import annotations
@@ -13,10 +14,12 @@ import pathlib
 import sys
 from collections.abc import Sequence
 
+from .key_rates import HedgeError
 from .market import CurveError
 from .report import TABLE_FORMATS, plot_curves, summary, write_table
 from .run import PARTITION_SIZE, run_book
 from .schema import InputError
+from .valuation import TABLE_COLUMNS
 
 PROBLEMS_SHOWN = 50
 
@@ -26,6 +29,13 @@ def _date(text: str) -> dt.date:
         return dt.date.fromisoformat(text)
     except ValueError:
         raise argparse.ArgumentTypeError(f"not a date (YYYY-MM-DD): {text!r}") from None
+
+
+def _subset(text: str) -> tuple[str, str]:
+    column, equals, value = text.partition("=")
+    if not equals or column not in TABLE_COLUMNS:
+        raise argparse.ArgumentTypeError(f"not COLUMN=VALUE with a column of the risk table: {text!r}")
+    return column, value
 
 
 def _parser() -> argparse.ArgumentParser:
@@ -44,6 +54,12 @@ def _parser() -> argparse.ArgumentParser:
     where.add_argument("--scheduler", help="address of a running Dask scheduler to value on")
     parser.add_argument("--partition-size", type=int, default=PARTITION_SIZE,
                         help=f"positions per partition (default {PARTITION_SIZE})")
+    parser.add_argument("--key-rates", action="store_true",
+                        help="add a key-rate DV01 column per curve instrument, and print and plot the book's key-rate "
+                        "profile and its hedge in the curve instruments (builds two curves per curve instrument)")
+    parser.add_argument("--hedge-subset", metavar="COLUMN=VALUE", type=_subset,
+                        help="hedge only the positions whose table column reads VALUE, e.g. kind=bond "
+                        "(with --key-rates; default: the whole book)")
     parser.add_argument("--no-progress", action="store_true", help="no progress bar")
     return parser
 
@@ -59,6 +75,8 @@ def _check_arguments(parser: argparse.ArgumentParser, args: argparse.Namespace) 
             parser.error(f"{option}: no directory {path.parent}")
     if args.workers < 0 or args.partition_size < 1:
         parser.error("--workers is 0 or more and --partition-size 1 or more")
+    if args.hedge_subset is not None and not args.key_rates:
+        parser.error("--hedge-subset hedges key rates: add --key-rates")
 
 
 def main(argv: Sequence[str] | None = None) -> int:
@@ -67,7 +85,8 @@ def main(argv: Sequence[str] | None = None) -> int:
     _check_arguments(parser, args)
     try:
         result = run_book(args.market, args.book, args.date, workers=args.workers, scheduler=args.scheduler,
-                          partition_size=args.partition_size, progress=not args.no_progress)
+                          partition_size=args.partition_size, progress=not args.no_progress,
+                          key_rates=args.key_rates, hedge_subset=args.hedge_subset)
     except InputError as exc:
         print(f"vandrel-risk: the input was refused, nothing was written ({len(exc.problems):,} problems):",
               file=sys.stderr)
@@ -76,7 +95,7 @@ def main(argv: Sequence[str] | None = None) -> int:
         if len(exc.problems) > PROBLEMS_SHOWN:
             print(f"  ... and {len(exc.problems) - PROBLEMS_SHOWN:,} more", file=sys.stderr)
         return 2
-    except CurveError as exc:
+    except (CurveError, HedgeError) as exc:
         print(f"vandrel-risk: {exc}", file=sys.stderr)
         return 1
     print(summary(result))

@@ -1,5 +1,6 @@
 """What people look at: totals and DV01 by maturity bucket, a short summary, the table on disk and a
-picture of the curves and of each instrument's spread to the fitted curve."""
+picture of the curves and of each instrument's spread to the fitted curve; with key rates, the
+book's key-rate DV01 by curve instrument and its hedge, printed and drawn."""
 
 from __future__ import annotations
 
@@ -8,8 +9,13 @@ import pathlib
 
 import numpy as np
 import pandas as pd
+from matplotlib.artist import Artist
+from matplotlib.axes import Axes
+from matplotlib.container import BarContainer
 from matplotlib.figure import Figure
+from matplotlib.ticker import FuncFormatter
 
+from .key_rates import SOLVER_NOISE, Hedge, key_rate_columns
 from .run import BookResult
 
 BUCKET_EDGES_YEARS = [0, 1, 2, 5, 10, 20, 30, np.inf]
@@ -50,8 +56,30 @@ def _failures(table: pd.DataFrame, shown: int = 3) -> list[str]:
     return lines
 
 
+def _key_rate_lines(hedge: Hedge) -> list[str]:
+    profile = hedge.profile
+    lines = [f"Key-rate DV01 of {hedge.selection} ({hedge.positions:,} valued positions), each curve instrument's "
+             "rate moved by 1 bp alone, and its hedge in the curve instruments:",
+             f"  {'key rate':>8}  {'curve instrument':<18} {'maturity':<10} {'book KRD01':>18} {'hedge face':>20} "
+             f"{'hedged KRD01':>13}"]
+    lines += [f"  {label:>8}  {row.instrument_id:<18} {pd.Timestamp(row.maturity_date):%Y-%m-%d} "
+              f"{row.book_krd_money:>18,.2f} {row.hedge_face_money:>20,.2f} {row.hedged_krd_money:>13.1e}"
+              for label, row in zip(profile.index, profile.itertuples())]
+    lines.append(f"  {'sum':>8}  {'':<29} {profile['book_krd_money'].sum():>18,.2f} {'':>20} "
+                 f"{profile['hedged_krd_money'].sum():>13.1e}  (parallel DV01 {hedge.dv01_money:,.2f})")
+    lines.append(f"Hedged: every key-rate DV01 of positions and hedge within {hedge.tolerance:.2g} of 0 "
+                 f"({SOLVER_NOISE:g} per unit of every face held, the bootstrap's repricing tolerance)")
+    return lines
+
+
+def _rebuilds(market: pd.DataFrame) -> str:
+    rebuilt = 2 * len(key_rate_columns(market))
+    return f" and {rebuilt} key-rate rebuilds (one rate moved by +-1 bp)" if rebuilt else ""
+
+
 def summary(result: BookResult) -> str:
-    """A few lines: curves, book, totals, DV01 by maturity, failures, timing."""
+    """A few lines: curves, book, totals, DV01 by maturity, failures, with key rates the book's
+    profile and hedge, and timing."""
     market = result.market_table
     run = result.run
     total = totals(result.table)
@@ -60,7 +88,7 @@ def summary(result: BookResult) -> str:
         f"Book risk on {result.market_date:%a %Y-%m-%d} (curve instruments settle {settles})",
         f"Curves: zero curve bootstrapped from {len(market)} instruments ({market['kind'].eq('bill').sum()} bills, "
         f"{market['kind'].eq('bond').sum()} bonds) out to {pd.Timestamp(market['maturity_date'].max()):%Y-%m-%d}, "
-        "with its +-1 bp shocked copies; largest z-spread of its own instruments "
+        f"with its +-1 bp shocked copies{_rebuilds(market)}; largest z-spread of its own instruments "
         f"{market['z_spread_bp'].abs().max():.2g} bp",
         result.nss_fit.describe(),
         f"Book: {run.positions:,} positions holding {run.distinct_instruments:,} distinct instruments "
@@ -74,6 +102,8 @@ def summary(result: BookResult) -> str:
     lines += [f"  {row.Index:>7} {row.positions:>10,} positions {row.dv01_money:>18,.2f}"
               for row in buckets.itertuples()]
     lines += _failures(result.table)
+    if result.hedge is not None:
+        lines += _key_rate_lines(result.hedge)
     seconds = run.seconds_inputs + run.seconds_curves + run.seconds_start + run.seconds_valuation
     rate = run.positions / run.seconds_valuation if run.seconds_valuation > 0 else float("nan")
     workers = f" of {run.workers} worker process{'es' if run.workers != 1 else ''}" if run.workers else ""
@@ -107,9 +137,14 @@ def _robust_range(values: pd.Series) -> tuple[float, float]:
 
 def plot_curves(result: BookResult, path: str | pathlib.Path) -> None:
     """PNG: above, the zero and NSS spot curves with the market's yields; below, each instrument's
-    spread to the fitted curve (yield minus NSS model yield, bp), against years to maturity."""
-    figure = Figure(figsize=(11, 8), layout="constrained")
-    curves_axes, spread_axes = figure.subplots(2, 1, sharex=True, height_ratios=[3, 2])
+    spread to the fitted curve (yield minus NSS model yield, bp), against years to maturity; with
+    key rates, at the bottom, the book's key-rate DV01 by curve instrument before and after its hedge."""
+    panels = 2 if result.hedge is None else 3
+    figure = Figure(figsize=(11, 4 * panels), layout="constrained")
+    grid = figure.add_gridspec(panels, 1, height_ratios=[3, 2, 2.5][:panels])
+    curves_axes = figure.add_subplot(grid[0])
+    spread_axes = figure.add_subplot(grid[1], sharex=curves_axes)
+    curves_axes.tick_params(labelbottom=False)
     points = result.curve_points
     curves_axes.plot(points["years"], 100 * points["zero_spot_dec"], color="tab:blue", label="zero curve spot rate")
     curves_axes.plot(points["years"], 100 * points["nss_spot_dec"], color="tab:orange", label="NSS fit spot rate")
@@ -141,4 +176,29 @@ def plot_curves(result: BookResult, path: str | pathlib.Path) -> None:
     spread_axes.set_title("Spread to the fitted NSS curve")
     spread_axes.legend(loc="upper right")
     spread_axes.grid(alpha=0.3)
+    if result.hedge is not None:
+        _draw_key_rates(figure.add_subplot(grid[2]), result.hedge)
     figure.savefig(path, dpi=110)
+
+
+def _draw_key_rates(axes: Axes, hedge: Hedge) -> None:
+    """Bars by curve instrument: the book's key-rate DV01, the hedge's, and both together, marked
+    so that their zeros show."""
+    profile = hedge.profile
+    at = np.arange(len(profile))
+    before, after = profile["book_krd_money"], profile["hedged_krd_money"]
+    drawn: list[Artist | BarContainer] = [axes.bar(at - 0.27, before, width=0.27, color="tab:blue", label="before the hedge: the positions"),
+             axes.bar(at, after - before, width=0.27, color="tab:orange", label="the hedge")]
+    axes.bar(at + 0.27, after, width=0.27, color="tab:green")
+    drawn.append(axes.scatter(at + 0.27, after, marker="_", s=80, color="tab:green",
+                              label=f"after the hedge: both (largest {after.abs().max():.1e}, "
+                                    f"bound {hedge.tolerance:.1e})"))
+    axes.axhline(0.0, color="gray", linewidth=0.8)
+    axes.set_xticks(at, profile.index, rotation=45, ha="right", rotation_mode="anchor")
+    axes.yaxis.set_major_formatter(FuncFormatter(lambda value, _: f"{value:,.0f}"))
+    axes.set_xlabel("curve instrument, by time to maturity")
+    axes.set_ylabel("key-rate DV01 (money per bp)")
+    axes.set_title(f"Key-rate DV01 of {hedge.selection} ({hedge.positions:,} positions), hedged in the curve "
+                   "instruments")
+    axes.legend(handles=drawn, loc="lower left")
+    axes.grid(alpha=0.3, axis="y")

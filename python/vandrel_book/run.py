@@ -1,5 +1,6 @@
 """The book-risk job: check the inputs, build the curves once, value the book in partitions, in this
-process or on Dask distributed workers, and gather one table in book order."""
+process or on Dask distributed workers, gather one table in book order and, with key rates, hedge
+the book."""
 
 from __future__ import annotations
 
@@ -16,9 +17,10 @@ from tqdm import tqdm
 
 from vandrel import date as vd
 
+from .key_rates import Hedge, hedge_book, money_column
 from .market import SPOT_DAY_COUNT, Curves, NssFit, build_curves, evaluation_context, make_instrument
 from .schema import Book, Market, TableSource, load_inputs
-from .valuation import TABLE_COLUMNS, Partition, value_partition
+from .valuation import TABLE_COLUMNS, Partition, table_columns, value_partition
 
 if TYPE_CHECKING:
     from distributed import Client
@@ -47,10 +49,11 @@ class RunInfo:
 
 @dataclasses.dataclass(frozen=True)
 class BookResult:
-    """The risk table (TABLE_COLUMNS, one row per position in book order), the market's own
-    instruments valued the same way at unit face (``market_table``, their ids as position ids), the
-    curves sampled for plotting (``curve_points``), the settlement dates of the curve instruments,
-    the NSS fit and the run."""
+    """The risk table (TABLE_COLUMNS, one row per position in book order, and the key-rate
+    columns if asked for), the market's own instruments valued the same way at unit face
+    (``market_table``, their ids as position ids), the curves sampled for plotting
+    (``curve_points``), the settlement dates of the curve instruments, the NSS fit, the run, and
+    with key rates the hedge of the book (or of the subset asked for)."""
 
     table: pd.DataFrame
     market_table: pd.DataFrame
@@ -59,6 +62,7 @@ class BookResult:
     settlement_dates: tuple[dt.date, ...]
     nss_fit: NssFit
     run: RunInfo
+    hedge: Hedge | None = None
 
 
 def partitions(book: Book, size: int = PARTITION_SIZE) -> list[Partition]:
@@ -153,7 +157,7 @@ def curve_points(curves: Curves, last: dt.date) -> pd.DataFrame:
     return points
 
 
-def _market_partition(market: Market) -> Partition:
+def market_partition(market: Market) -> Partition:
     """The curve instruments as positions of unit face, keyed by their row."""
     ids = market.instruments["id"]
     return Partition(pd.DataFrame({"position_id": ids, "instrument_id": ids, "face": 1.0,
@@ -161,35 +165,45 @@ def _market_partition(market: Market) -> Partition:
 
 
 def run_book(market: TableSource, book: TableSource, market_date: dt.date, *, workers: int = 0,
-             scheduler: str | None = None, partition_size: int = PARTITION_SIZE, progress: bool = False
-             ) -> BookResult:
+             scheduler: str | None = None, partition_size: int = PARTITION_SIZE, progress: bool = False,
+             key_rates: bool = False, hedge_subset: tuple[str, str] | None = None) -> BookResult:
     """Value a book against a market snapshot.
 
     market, book: CSV or Parquet paths, or DataFrames (columns in the package documentation).
     workers: 0 to value in this process, N to start a local cluster of N worker processes for the
     run; scheduler: the address of an existing Dask cluster instead. The table is the same, bit for
     bit, in every case.
+    key_rates: add a key-rate DV01 column per curve instrument and hedge the valued positions in
+    the curve instruments, all of them or, with hedge_subset (column, value), those whose column
+    reads value.
 
-    Raises InputError (every problem of both tables) before anything is computed, and CurveError
-    when the zero curve cannot be built.
+    Raises ValueError for a hedge_subset without key rates or of no column of the table, InputError
+    (every problem of both tables) before anything is computed, CurveError when the zero curve (or
+    a key-rate rebuild of it) cannot be built, and HedgeError when the curve instruments cannot
+    hedge the book.
     """
+    if hedge_subset is not None and not (key_rates and hedge_subset[0] in TABLE_COLUMNS):
+        raise ValueError(f"a hedge subset needs key rates and one of the columns {', '.join(TABLE_COLUMNS)}")
     started = time.perf_counter()
     checked_market, checked_book = load_inputs(market, book, market_date)
     parts = partitions(checked_book, partition_size)
     inputs_done = time.perf_counter()
     ctx = evaluation_context(checked_market, checked_book, market_date)
-    curves, fit = build_curves(checked_market, ctx)
+    curves, fit = build_curves(checked_market, ctx, key_rates)
     payload = curves.pack()
     curves_done = time.perf_counter()
 
     tables, valued = value_partitions(payload, parts, workers, scheduler, progress)
-    table = pd.concat(tables, ignore_index=True) if tables else pd.DataFrame(columns=list(TABLE_COLUMNS))
+    labels = [] if curves.key_rates is None else [money_column(label) for label in curves.key_rates.labels]
+    table = pd.concat(tables, ignore_index=True) if tables else pd.DataFrame(columns=table_columns(labels))
     run = dataclasses.replace(valued, partition_size=partition_size,
                               distinct_instruments=len(checked_book.instruments),
                               seconds_inputs=inputs_done - started, seconds_curves=curves_done - inputs_done)
-    market_part = _market_partition(checked_market)
+    market_part = market_partition(checked_market)
     settlements = sorted({make_instrument(terms)._get_settlement_date(ctx)
                           for terms in checked_market.instruments.to_dict("records")})
-    return BookResult(table=table, market_table=value_partition(payload, market_part),
+    market_table = value_partition(payload, market_part)
+    return BookResult(table=table, market_table=market_table,
                       curve_points=curve_points(curves, checked_market.instruments["maturity_date"].max().date()),
-                      market_date=market_date, settlement_dates=tuple(settlements), nss_fit=fit, run=run)
+                      market_date=market_date, settlement_dates=tuple(settlements), nss_fit=fit, run=run,
+                      hedge=hedge_book(table, market_table, hedge_subset) if key_rates else None)
