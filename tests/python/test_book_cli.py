@@ -43,6 +43,21 @@ def test_writes_the_table_and_the_plot_and_prints_the_summary(book_csv, tmp_path
     assert "valued in this process" in done.stdout and f"Wrote the table (8 rows) to {out}" in done.stdout
 
 
+def test_key_rates_add_columns_and_print_and_draw_the_hedge_of_the_subset(book_csv, tmp_path, capsys):
+    out, plot = tmp_path / "risk.csv", tmp_path / "curves.png"
+    assert main(arguments("--book", book_csv, "--out", out, "--plot", plot, "--key-rates",
+                          "--hedge-subset", "kind=bond")) == 0
+    table = pd.read_csv(out)
+    key_rates = [name for name in table.columns if name.startswith("krd_")]
+    assert len(key_rates) == 25 and table.columns[-1] == "error"
+    printed = capsys.readouterr().out
+    assert "50 key-rate rebuilds" in printed
+    assert "Key-rate DV01 of the positions with kind=bond (5 valued positions)" in printed
+    assert "Hedged: every key-rate DV01 of positions and hedge within" in printed
+    # Three panels, the bars of the key rates below the two of the curves: 4 inches each at 110 dpi.
+    assert int.from_bytes(plot.read_bytes()[20:24], "big") == 3 * 4 * 110
+
+
 def test_a_refused_input_prints_every_problem_and_writes_nothing(tmp_path, capsys):
     book = book_table()
     book.loc[0, "face"] = "1,000,000"
@@ -65,6 +80,9 @@ def test_a_refused_input_prints_every_problem_and_writes_nothing(tmp_path, capsy
     (["--plot", "curves.pdf"], "--plot: the plot is written as .png, not curves.pdf"),
     (["--out", "absent/risk.csv"], "--out: no directory"),
     (["--workers", "2", "--scheduler", "tcp://127.0.0.1:8786"], "not allowed with argument"),
+    (["--hedge-subset", "kind=bond"], "--hedge-subset hedges key rates: add --key-rates"),
+    (["--key-rates", "--hedge-subset", "colour=red"], "not COLUMN=VALUE with a column of the risk table: 'colour=red'"),
+    (["--key-rates", "--hedge-subset", "kind"], "not COLUMN=VALUE"),
 ])
 def test_a_bad_option_is_refused_before_anything_runs(options, message, book_csv, tmp_path, monkeypatch, capsys):
     monkeypatch.chdir(tmp_path)

@@ -1,5 +1,5 @@
-"""The same book valued in this process and on Dask distributed: the same table, bit for bit, in the
-same order."""
+"""The same book valued in this process and on Dask distributed: the same table, key-rate columns
+included, bit for bit, in the same order, and the same hedge."""
 
 import logging
 
@@ -20,13 +20,15 @@ def book():
 
 @pytest.fixture(scope="module")
 def in_process(book):
-    return run_book(BOOK_MARKET, book, BOOK_DATE, partition_size=PARTITION_SIZE)
+    return run_book(BOOK_MARKET, book, BOOK_DATE, partition_size=PARTITION_SIZE, key_rates=True)
 
 
 def test_two_worker_processes_value_the_book_as_this_process_does(book, in_process):
-    on_cluster = run_book(BOOK_MARKET, book, BOOK_DATE, workers=2, partition_size=PARTITION_SIZE)
+    on_cluster = run_book(BOOK_MARKET, book, BOOK_DATE, workers=2, partition_size=PARTITION_SIZE, key_rates=True)
     assert (on_cluster.run.where, on_cluster.run.workers, on_cluster.run.partitions) == ("a local cluster", 2, 6)
     pd.testing.assert_frame_equal(on_cluster.table, in_process.table, check_exact=True)
+    assert on_cluster.table.columns[-2].startswith("krd_")
+    pd.testing.assert_frame_equal(on_cluster.hedge.profile, in_process.hedge.profile, check_exact=True)
     assert on_cluster.table["position_id"].tolist() == book["position_id"].tolist()
     # The book holds matured bonds: their rows fail on the workers as they do here.
     assert in_process.table["error"].ne("").any() and in_process.table["error"].eq("").sum() > 1000
@@ -36,6 +38,6 @@ def test_a_running_cluster_is_reached_by_its_address(book, in_process):
     with distributed.LocalCluster(n_workers=1, processes=False, dashboard_address=None,
                                   silence_logs=logging.ERROR) as cluster:
         there = run_book(BOOK_MARKET, book, BOOK_DATE, scheduler=cluster.scheduler_address,
-                         partition_size=PARTITION_SIZE)
+                         partition_size=PARTITION_SIZE, key_rates=True)
     assert (there.run.where, there.run.workers) == (f"the cluster at {cluster.scheduler_address}", 1)
     pd.testing.assert_frame_equal(there.table, in_process.table, check_exact=True)
