@@ -4,8 +4,9 @@ For each curve instrument k, the zero curve is rebuilt twice with only k's rate 
 +1 bp: every instrument re-quoted at its own rate (a bill's discount rate, a bond's yield) as a RATE
 quote, as the library's parallel shock re-quotes them all at once, k's plus or minus the shock. A
 position's key-rate DV01 to k is (value over the -1 bp curve - value over the +1 bp curve) / 2 with
-its z-spread over the base zero curve held, money at its face: ``krd_<maturity>_money`` in the
-risk table, named by the instrument's time to maturity (``krd_2Y4M_money``).
+its z-spread over the base zero curve held (the library adds it to discount factors, so it drops
+out of the difference but for rounding), money at its face: ``krd_<maturity>_money`` in the risk
+table, named by the instrument's time to maturity (``krd_2Y4M_money``).
 
 The key-rate DV01s of a position add up to its parallel DV01 to within
 ``SUM_RELATIVE_TOLERANCE * |DV01| + (instruments + 1) * SOLVER_NOISE * |face|``. Both are central
