@@ -67,7 +67,8 @@ def _key_rate_lines(hedge: Hedge) -> list[str]:
               for label, row in zip(profile.index, profile.itertuples())]
     lines.append(f"  {'sum':>8}  {'':<29} {profile['book_krd_money'].sum():>18,.2f} {'':>20} "
                  f"{profile['hedged_krd_money'].sum():>13.1e}  (parallel DV01 {hedge.dv01_money:,.2f})")
-    lines.append(f"Hedged: every key-rate DV01 of positions and hedge within {hedge.tolerance:.2g} of 0 "
+    lines.append(f"Hedged: the largest key-rate DV01 of positions and hedge together is "
+                 f"{profile['hedged_krd_money'].abs().max():.1e}, within the bound {hedge.tolerance:,.2f} "
                  f"({SOLVER_NOISE:g} per unit of every face held, the bootstrap's repricing tolerance)")
     return lines
 
@@ -192,7 +193,7 @@ def _draw_key_rates(axes: Axes, hedge: Hedge) -> None:
     axes.bar(at + 0.27, after, width=0.27, color="tab:green")
     drawn.append(axes.scatter(at + 0.27, after, marker="_", s=80, color="tab:green",
                               label=f"after the hedge: both (largest {after.abs().max():.1e}, "
-                                    f"bound {hedge.tolerance:.1e})"))
+                                    f"bound {hedge.tolerance:,.1f})"))
     axes.axhline(0.0, color="gray", linewidth=0.8)
     axes.set_xticks(at, profile.index, rotation=45, ha="right", rotation_mode="anchor")
     axes.yaxis.set_major_formatter(FuncFormatter(lambda value, _: f"{value:,.0f}"))

@@ -53,7 +53,7 @@ def test_key_rates_add_columns_and_print_and_draw_the_hedge_of_the_subset(book_c
     printed = capsys.readouterr().out
     assert "50 key-rate rebuilds" in printed
     assert "Key-rate DV01 of the positions with kind=bond (5 valued positions)" in printed
-    assert "Hedged: every key-rate DV01 of positions and hedge within" in printed
+    assert "Hedged: the largest key-rate DV01 of positions and hedge together is " in printed
     # Three panels, the bars of the key rates below the two of the curves: 4 inches each at 110 dpi.
     assert int.from_bytes(plot.read_bytes()[20:24], "big") == 3 * 4 * 110
 
