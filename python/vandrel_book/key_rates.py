@@ -66,10 +66,6 @@ def maturity_labels(maturities: Sequence[dt.date], market_date: dt.date) -> list
     return [text if labels.count(text) == 1 else maturity.isoformat() for text, maturity in zip(labels, maturities)]
 
 
-def money_column(label: str) -> str:
-    return f"{COLUMN_PREFIX}{label}{_MONEY}"
-
-
 def key_rate_columns(table: pd.DataFrame) -> list[str]:
     """The key-rate DV01 columns of a risk table, in the curve's maturity order."""
     return [name for name in table.columns if name.startswith(COLUMN_PREFIX) and name.endswith(_MONEY)]
@@ -122,6 +118,10 @@ class KeyRateCurves:
     @property
     def unit_columns(self) -> list[str]:
         return [f"{COLUMN_PREFIX}{label}{_UNIT}" for label in self.labels]
+
+    @property
+    def money_columns(self) -> list[str]:
+        return [f"{COLUMN_PREFIX}{label}{_MONEY}" for label in self.labels]
 
     def _discounts_at(self, day: dt.date, ctx: core.EvaluationContext) -> np.ndarray:
         found = self._discounts.get(day)
@@ -203,7 +203,8 @@ def hedge_book(table: pd.DataFrame, market_table: pd.DataFrame, subset: tuple[st
                             "maturity_date": curve["maturity_date"].to_numpy(),
                             "book_krd_money": book, "hedge_face_money": faces, "hedged_krd_money": hedged},
                            index=pd.Index(labels, name="key_rate"))
-    return Hedge(selection, len(chosen), float(chosen["dv01_money"].sum()), profile, SOLVER_NOISE * (gross_face + float(np.abs(faces).sum())))
+    bound = SOLVER_NOISE * (gross_face + float(np.abs(faces).sum()))
+    return Hedge(selection, len(chosen), float(chosen["dv01_money"].sum()), profile, bound)
 
 
 def _solve(instruments: pd.DataFrame, columns: np.ndarray, book: np.ndarray) -> np.ndarray:

@@ -188,8 +188,9 @@ def _draw_key_rates(axes: Axes, hedge: Hedge) -> None:
     profile = hedge.profile
     at = np.arange(len(profile))
     before, after = profile["book_krd_money"], profile["hedged_krd_money"]
-    drawn: list[Artist | BarContainer] = [axes.bar(at - 0.27, before, width=0.27, color="tab:blue", label="before the hedge: the positions"),
-             axes.bar(at, after - before, width=0.27, color="tab:orange", label="the hedge")]
+    drawn: list[Artist | BarContainer] = [
+        axes.bar(at - 0.27, before, width=0.27, color="tab:blue", label="before the hedge: the positions"),
+        axes.bar(at, after - before, width=0.27, color="tab:orange", label="the hedge")]
     axes.bar(at + 0.27, after, width=0.27, color="tab:green")
     drawn.append(axes.scatter(at + 0.27, after, marker="_", s=80, color="tab:green",
                               label=f"after the hedge: both (largest {after.abs().max():.1e}, "

@@ -17,7 +17,7 @@ from tqdm import tqdm
 
 from vandrel import date as vd
 
-from .key_rates import Hedge, hedge_book, money_column
+from .key_rates import Hedge, hedge_book
 from .market import SPOT_DAY_COUNT, Curves, NssFit, build_curves, evaluation_context, make_instrument
 from .schema import Book, Market, TableSource, load_inputs
 from .valuation import TABLE_COLUMNS, Partition, table_columns, value_partition
@@ -194,8 +194,8 @@ def run_book(market: TableSource, book: TableSource, market_date: dt.date, *, wo
     curves_done = time.perf_counter()
 
     tables, valued = value_partitions(payload, parts, workers, scheduler, progress)
-    labels = [] if curves.key_rates is None else [money_column(label) for label in curves.key_rates.labels]
-    table = pd.concat(tables, ignore_index=True) if tables else pd.DataFrame(columns=table_columns(labels))
+    key_rate_names = [] if curves.key_rates is None else curves.key_rates.money_columns
+    table = pd.concat(tables, ignore_index=True) if tables else pd.DataFrame(columns=table_columns(key_rate_names))
     run = dataclasses.replace(valued, partition_size=partition_size,
                               distinct_instruments=len(checked_book.instruments),
                               seconds_inputs=inputs_done - started, seconds_curves=curves_done - inputs_done)
