@@ -13,6 +13,7 @@ import contextlib
 import datetime as dt
 import faulthandler
 import os
+import sys
 import time
 
 from hypothesis import note
@@ -127,8 +128,9 @@ def registered_objects(value):
 @contextlib.contextmanager
 def hang_guard():
     """Stops the run, with the Python stacks, if the body is still running after HANG_SECONDS: a
-    native call that never returns cannot be interrupted otherwise."""
-    faulthandler.dump_traceback_later(HANG_SECONDS, exit=True)
+    native call that never returns cannot be interrupted otherwise. The stacks go to the process's
+    own standard error, which pytest's capture may have replaced in sys.stderr."""
+    faulthandler.dump_traceback_later(HANG_SECONDS, exit=True, file=sys.__stderr__)
     try:
         yield
     finally:
