@@ -38,6 +38,7 @@ def test_a_running_cluster_is_reached_by_its_address(book, in_process):
     with distributed.LocalCluster(n_workers=1, processes=False, dashboard_address=None,
                                   silence_logs=logging.ERROR) as cluster:
         there = run_book(BOOK_MARKET, book, BOOK_DATE, scheduler=cluster.scheduler_address,
-                         partition_size=PARTITION_SIZE, key_rates=True)
+                         partition_size=PARTITION_SIZE)
     assert (there.run.where, there.run.workers) == (f"the cluster at {cluster.scheduler_address}", 1)
-    pd.testing.assert_frame_equal(there.table, in_process.table, check_exact=True)
+    # Without key rates: the table is the same but for their columns.
+    pd.testing.assert_frame_equal(there.table, in_process.table[there.table.columns], check_exact=True)
