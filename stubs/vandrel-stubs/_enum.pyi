@@ -29,8 +29,7 @@ class _Enum:
     '???'
     """
 
-    def __init__(self, value: int, /) -> None:
-        """The member with this number (a nameless value if none has it)."""
+    def __init__(self, value: int, /) -> None: ...
     def __int__(self) -> int:
         """The member's number."""
     def __index__(self) -> int:

@@ -17,7 +17,8 @@ class EvaluationContext(_Saved):
     the market date. Caches of instruments are keyed on the market date alone: a second context with the
     same market date but other calendars gets the answers cached for the first (use a new instrument, or
     pickle and restore one, to start afresh). Curves calibrate with the context of their first question and
-    then keep their calibration for every later context (see :class:`~vandrel.rates.YieldCurve`).
+    then keep their calibration for every later context (see :class:`~vandrel.rates.YieldCurve`). All four
+    arguments are copied into the context.
 
     Parameters
     ----------
@@ -64,8 +65,7 @@ class EvaluationContext(_Saved):
         calibration_config: CalibrationConfig,
         bonds_refdata: BondRefDataConfig,
         /,
-    ) -> None:
-        """All four are copied into the context."""
+    ) -> None: ...
 
     def _set_calendars(self, calendars: dict[str, HolidayCalendar], /) -> None:
         """Replace or add the given calendars by name; the others stay.
@@ -138,5 +138,4 @@ class CalibrationConfig(_Saved):
     CalibrationConfig(10000, 1e-06)
     """
 
-    def __init__(self, max_iter: int, x_tol: float, /) -> None:
-        """max_iter limits curve calibration (cost-function evaluations of the NSS fit); x_tol is carried only."""
+    def __init__(self, max_iter: int, x_tol: float, /) -> None: ...

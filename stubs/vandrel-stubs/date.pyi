@@ -48,8 +48,7 @@ class Tenor(_Saved):
     ValueError: 6 months can't be parsed into a valid tenor
     """
 
-    def __init__(self, text: str, /) -> None:
-        """Parse a tenor; ValueError for text that is not a tenor, IndexError for a count beyond 32 bits."""
+    def __init__(self, text: str, /) -> None: ...
 
 class HolidayCalendar(_Saved):
     """Saturday and Sunday off, no holidays.
@@ -66,8 +65,7 @@ class HolidayCalendar(_Saved):
     datetime.date(2024, 3, 4)
     """
 
-    def __init__(self) -> None:
-        """The weekend-only calendar; takes no arguments."""
+    def __init__(self) -> None: ...
 
 class BDC(_Enum):
     """Business-day convention: how a date that is not a business day is moved to one.

@@ -175,8 +175,7 @@ class NielsonSiegelSvenssonModel(_Saved):
     """Decay time of the slope and first curvature terms, in years."""
     tau2: float
     """Decay time of the second curvature term, in years."""
-    def __init__(self, beta0: float, beta1: float, beta2: float, beta3: float, tau1: float, tau2: float, /) -> None:
-        """Take the six parameters in this order."""
+    def __init__(self, beta0: float, beta1: float, beta2: float, beta3: float, tau1: float, tau2: float, /) -> None: ...
 
     def _spot_rate(self, t: float, /) -> float:
         """Spot rate at t years.
@@ -357,8 +356,7 @@ class NSSBondCurve(YieldCurve, _Saved):
         weights: Sequence[float],
         discounting_type: DiscountingType,
         /,
-    ) -> None:
-        """model is copied and is the starting point of the fit; instruments are shared; one weight per instrument."""
+    ) -> None: ...
 
     def _get_model(self) -> NielsonSiegelSvenssonModel:
         """A copy of the parameters: the fitted ones once calibrated, the starting ones before.
@@ -400,7 +398,8 @@ class ZeroCurve(YieldCurve, _Saved):
     curve_date : datetime.date
         The curve's time origin, where the discount factor is 1.
     instruments : Sequence[DebtInstrument]
-        Bills and bonds, shared.
+        Bills and bonds, shared, not copied; the curve keeps them in maturity order (in a list of its own:
+        the caller's keeps its order; equal maturities keep the order given).
     discounting_type : DiscountingType
         How spot rates are read from discount factors.
     interpolation_type : InterpolationType
@@ -441,8 +440,7 @@ class ZeroCurve(YieldCurve, _Saved):
         interpolation_type: InterpolationType,
         extrapolation_type: InterpolationType,
         /,
-    ) -> None:
-        """instruments are shared, not copied; the curve keeps them in maturity order."""
+    ) -> None: ...
 
 class RiskYieldCurveSet(_Saved):
     """A base curve and its parallel-shocked copies, cached by shock.
@@ -476,8 +474,7 @@ class RiskYieldCurveSet(_Saved):
     0.0007972112
     """
 
-    def __init__(self, base_curve: YieldCurve, /) -> None:
-        """Hold ``base_curve`` and no shocked curves yet."""
+    def __init__(self, base_curve: YieldCurve, /) -> None: ...
 
     def _get_parallel_curve(self, shock: float, ctx: EvaluationContext, /) -> YieldCurve:
         """The curve re-quoted at each instrument's rate plus shock; the base curve itself for 0.0.
@@ -695,7 +692,8 @@ class Bill(DebtInstrument, _Saved):
 
     The bill pays its face at maturity. Its term ``tau`` is the year fraction under ``dcm`` from its
     reference date (the later of settlement and issue date) to maturity; price ``P`` and discount rate
-    ``d`` are related by ``P = 1 - d * tau``.
+    ``d`` are related by ``P = 1 - d * tau``. The terms are not checked when the bill is built: a bad one
+    fails the first calculation that needs it.
 
     Parameters
     ----------
@@ -745,8 +743,7 @@ class Bill(DebtInstrument, _Saved):
         notional: float,
         settlement_lag: Tenor,
         /,
-    ) -> None:
-        """Store the terms; nothing is checked until a calculation."""
+    ) -> None: ...
 
     def _price(self, ctx: EvaluationContext, /) -> float:
         """Price per unit of face.
@@ -872,7 +869,8 @@ class Bond(DebtInstrument, _Saved):
     the clean price plus the accrued interest, both per unit of face. Yields convert to prices by the
     bond's :class:`YieldCalcType`. The full schedule and the yearly payment count are cached for the life
     of the object (the calendar of the first context decides); the remaining schedule and the flows are
-    cached by market date.
+    cached by market date. The terms are not checked when the bond is built: a bad one fails the first
+    calculation that needs it.
 
     Parameters
     ----------
@@ -942,8 +940,7 @@ class Bond(DebtInstrument, _Saved):
         pay_freq: Tenor,
         yield_type: YieldCalcType,
         /,
-    ) -> None:
-        """Store the terms; nothing is checked until a calculation."""
+    ) -> None: ...
 
     @property
     def dated_date(self) -> datetime.date:
@@ -1170,8 +1167,7 @@ class DebtInstrumentRefdata(_Saved):
         id: str,
         id_type: str,
         /,
-    ) -> None:
-        """Store the ten fields in this order."""
+    ) -> None: ...
 
 class BillRefData(DebtInstrumentRefdata, _Saved):
     """Reference data of a bill: the fields of :class:`DebtInstrumentRefdata`.
@@ -1196,8 +1192,7 @@ class BillRefData(DebtInstrumentRefdata, _Saved):
         id: str,
         id_type: str,
         /,
-    ) -> None:
-        """Store the ten fields in this order."""
+    ) -> None: ...
 
 class BondRefData(DebtInstrumentRefdata, _Saved):
     """Reference data of a bond: the fields of :class:`DebtInstrumentRefdata` and the coupon terms.
@@ -1250,8 +1245,7 @@ class BondRefData(DebtInstrumentRefdata, _Saved):
         pay_freq: Tenor,
         yield_type: YieldCalcType,
         /,
-    ) -> None:
-        """Store the fourteen fields in this order."""
+    ) -> None: ...
 
 class BondRefDataConfig(_Saved):
     """Reference-data records of bills and bonds by key, as the evaluation context carries them.
@@ -1276,8 +1270,7 @@ class BondRefDataConfig(_Saved):
     datetime.date(2024, 8, 29)
     """
 
-    def __init__(self, bills_refdata: dict[str, BillRefData], bonds_refdata: dict[str, BondRefData], /) -> None:
-        """Copy both dicts of records in."""
+    def __init__(self, bills_refdata: dict[str, BillRefData], bonds_refdata: dict[str, BondRefData], /) -> None: ...
 
     @property
     def bills_refdata(self) -> dict[str, BillRefData]:
