@@ -40,7 +40,18 @@ HOLIDAY_RULES: dict[str, Callable[[range], Iterable[dt.date]]] = {
     "TARGET": _target,
     "UK": _united_kingdom,
 }
-"""Calendar names accepted in the ``calendar`` column, with the rule that lists their holidays."""
+"""Calendar names accepted in the ``calendar`` column, with the rule that lists their holidays.
+
+``"US-GOVT"``: US federal holidays (with their observed days) and Good Friday; ``"TARGET"``: the
+TARGET2 closing days of the euro area; ``"UK"``: bank holidays of England and Wales. Each rule takes a
+``range`` of years and yields dates.
+
+Examples
+--------
+>>> from vandrel_book import HOLIDAY_RULES
+>>> list(HOLIDAY_RULES)
+['US-GOVT', 'TARGET', 'UK']
+"""
 
 
 @functools.lru_cache(maxsize=256)
@@ -51,7 +62,40 @@ def holiday_dates(name: str, first_year: int, last_year: int) -> tuple[dt.date, 
 
 
 def holiday_calendar(name: str, first_year: int, last_year: int) -> vd.HolidayCalendar:
-    """A native calendar with Saturday and Sunday off and the holidays of the years given."""
+    """A native calendar with Saturday and Sunday off and the holidays of the years given.
+
+    The library's :class:`~vandrel.date.HolidayCalendar` tests each date against its whole holiday
+    list, so the calendar holds only the years asked for: dates outside them see weekends only.
+
+    Parameters
+    ----------
+    name : str
+        A key of :data:`HOLIDAY_RULES`, which also becomes the calendar's name.
+    first_year, last_year : int
+        The years whose holidays the calendar holds, both included.
+
+    Returns
+    -------
+    vandrel.date.HolidayCalendar
+        The calendar, to put in an evaluation context under ``name``.
+
+    Raises
+    ------
+    KeyError
+        For a name that is not in :data:`HOLIDAY_RULES`.
+
+    Examples
+    --------
+    >>> from vandrel_book import holiday_calendar
+    >>> us = holiday_calendar("US-GOVT", 2024, 2024)
+    >>> us
+    HolidayCalendar('US-GOVT', 12 holidays, weekend Sun Sat)
+
+    Good Friday, 29 March 2024, is a holiday of the US government bond market:
+
+    >>> date.add_tenor(dt.date(2024, 3, 28), date.Tenor("1D"), us, date.BDC.FOLLOWING)
+    datetime.date(2024, 4, 1)
+    """
     # The native class has no constructor taking holidays: its saved state is the way in.
     calendar = vd.HolidayCalendar.__new__(vd.HolidayCalendar)
     calendar.__setstate__((_STATE_VERSION, name, list(holiday_dates(name, first_year, last_year)), WEEKEND))

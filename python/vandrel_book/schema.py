@@ -54,8 +54,28 @@ DAY_COUNTS = _supported_day_counts()
 class Problem:
     """One bad value: where it is and why it cannot be used.
 
-    ``row`` counts data rows from 1 (in a CSV file with its header on line 1, row N is on line
-    N + 1); it is None for a problem of the whole table, such as a missing column.
+    ``str(problem)`` reads ``"<source>, row <row>, column '<column>': <reason>"``, leaving out the
+    parts that are None.
+
+    Parameters
+    ----------
+    source : str
+        The table: its file name as given, or ``"market"`` / ``"book"`` for a DataFrame.
+    row : int or None
+        Data rows counted from 1 (in a CSV file with its header on line 1, row N is on line N + 1);
+        None for a problem of the whole table, such as a missing column.
+    column : str or None
+        The column, or None for a problem of the whole table or file.
+    reason : str
+        Why the value cannot be used, in words.
+
+    Examples
+    --------
+    >>> from vandrel_book import Problem
+    >>> print(Problem("book.csv", 3, "face", "not a finite number: 'abc'"))
+    book.csv, row 3, column 'face': not a finite number: 'abc'
+    >>> print(Problem("book.csv", None, "face", "missing column"))
+    book.csv, column 'face': missing column
     """
 
     source: str
@@ -73,7 +93,25 @@ class Problem:
 
 
 class InputError(ValueError):
-    """The inputs were refused; ``problems`` lists every bad value found."""
+    """The inputs were refused; ``problems`` lists every bad value found.
+
+    Raised before anything is computed. The message counts the problems and lists them, one a line.
+
+    Parameters
+    ----------
+    problems : Iterable[Problem]
+        Every bad value found, kept as the list ``problems``.
+
+    Examples
+    --------
+    >>> from vandrel_book import InputError, Problem
+    >>> error = InputError([Problem("book", 2, "face", "a position's face amount cannot be 0")])
+    >>> print(error)
+    1 problem(s) in the input:
+    book, row 2, column 'face': a position's face amount cannot be 0
+    >>> error.problems[0].column
+    'face'
+    """
 
     def __init__(self, problems: Iterable[Problem]) -> None:
         self.problems = list(problems)
@@ -329,7 +367,22 @@ def _check_unique(check: _Checker, name: str) -> pd.Series:
 
 @dataclasses.dataclass(frozen=True)
 class Market:
-    """The validated market: one row per curve instrument, ``id`` and the TERMS columns."""
+    """The validated market: one row per curve instrument, ``id`` and the TERMS columns.
+
+    Made by :func:`load_inputs`.
+
+    Parameters
+    ----------
+    instruments : pandas.DataFrame
+        One row per curve instrument, in the order of the input: ``id``, ``kind`` (``"bill"`` or
+        ``"bond"``), ``issue_date``, ``dated_date`` (a bill's is its issue date), ``maturity_date``
+        (Timestamps), ``coupon`` (annual, decimal; 0 for a bill), ``quote`` (decimal rate or price per
+        unit of face), ``quote_type``, ``day_count``, ``frequency`` (coupons a year; 0 for a bill),
+        ``calendar``, ``settlement_lag`` (tenor text such as ``"1D"``), ``business_day_convention`` and
+        ``yield_type`` (``""`` for a bill), the names in upper case as the library spells them.
+    source : str
+        Where the market came from: the file name as given, or ``"market"`` for a DataFrame.
+    """
 
     instruments: pd.DataFrame
     source: str
@@ -342,6 +395,20 @@ class Book:
     ``positions``: position_id, instrument_id, face and ``instrument``, the row of ``instruments``
     (distinct TERMS, quote included) that the position holds; positions holding equal instruments
     share a row.
+
+    Made by :func:`load_inputs`.
+
+    Parameters
+    ----------
+    positions : pandas.DataFrame
+        One row per position, in book order: ``position_id``, ``instrument_id``, ``face`` (money,
+        negative for a short position) and ``instrument`` (an integer key into ``instruments``).
+    instruments : pandas.DataFrame
+        The distinct instruments the positions hold, indexed by that key, with the columns of
+        :class:`Market` but ``id``: a market instrument's terms and quote (or the position's own mark),
+        or the terms a position gives.
+    source : str
+        Where the book came from: the file name as given, or ``"book"`` for a DataFrame.
     """
 
     positions: pd.DataFrame
@@ -425,7 +492,64 @@ def _not_business_days(market: Market) -> list[Problem]:
 
 
 def load_inputs(market: TableSource, book: TableSource, market_date: dt.date) -> tuple[Market, Book]:
-    """Read and check the market and the book; every problem of both is raised as one InputError."""
+    """Read and check the market and the book; every problem of both is raised as one InputError.
+
+    The columns of both tables are described in the package documentation (:mod:`vandrel_book`).
+    Beyond each value's own checks, the market must have at least one instrument, unique ids, no two
+    maturities on the same day, no instrument maturing on or before the market date, and every
+    maturity on a business day of its calendar; a book position names a market instrument or gives
+    terms of its own, not both.
+
+    Parameters
+    ----------
+    market : str, pathlib.Path or pandas.DataFrame
+        The curve instruments: a ``.csv`` or ``.parquet`` file, or a DataFrame.
+    book : str, pathlib.Path or pandas.DataFrame
+        The positions: a ``.csv`` or ``.parquet`` file, or a DataFrame.
+    market_date : datetime.date
+        The valuation date.
+
+    Returns
+    -------
+    tuple[Market, Book]
+        The validated tables.
+
+    Raises
+    ------
+    InputError
+        Listing every problem of both tables (a file that cannot be read, or is neither CSV nor
+        Parquet, is one problem).
+
+    Examples
+    --------
+    >>> import pathlib
+    >>> import pandas as pd
+    >>> from vandrel_book import InputError, load_inputs
+    >>> here = pathlib.Path.cwd()
+    >>> MARKET = next(p for p in (d / "examples/market/ust_2024-03-28.csv" for d in (here, *here.parents)) if p.exists())
+    >>> book = pd.DataFrame({"position_id": ["P1", "P2"], "instrument_id": ["T 4.000 02/15/34", "T 4.000 02/15/34"],
+    ...                      "face": [1e6, -250_000]})
+    >>> market, checked = load_inputs(MARKET, book, dt.date(2024, 3, 28))
+    >>> len(market.instruments), len(checked.instruments)
+    (25, 1)
+    >>> checked.positions
+      position_id     instrument_id       face  instrument
+    0          P1  T 4.000 02/15/34  1000000.0           0
+    1          P2  T 4.000 02/15/34  -250000.0           0
+
+    Every problem is reported at once:
+
+    >>> bad = pd.DataFrame({"position_id": ["P1", "P1"], "instrument_id": ["T 4.000 02/15/34", "NOPE"],
+    ...                     "face": [1e6, 0]})
+    >>> try:
+    ...     load_inputs(MARKET, bad, dt.date(2024, 3, 28))
+    ... except InputError as exc:
+    ...     for problem in exc.problems:
+    ...         print(problem)
+    book, row 2, column 'position_id': 'P1' is repeated
+    book, row 2, column 'face': a position's face amount cannot be 0
+    book, row 2, column 'instrument_id': 'NOPE' is not a market instrument and the row gives no terms
+    """
     problems: list[Problem] = []
     tables = {}
     for name, source in (("market", market), ("book", book)):
