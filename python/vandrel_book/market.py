@@ -89,7 +89,39 @@ def years_needed(market: Market, book: Book, market_date: dt.date) -> tuple[int,
 
 
 def evaluation_context(market: Market, book: Book, market_date: dt.date) -> core.EvaluationContext:
-    """The context of the run, with every calendar the market and the book name over the years they need."""
+    """The context of the run, with every calendar the market and the book name over the years they need.
+
+    The calendars hold the holidays from the year of the earliest issue or dated date to the year after
+    the last maturity (:func:`years_needed`); the calibration settings are :data:`CALIBRATION`, the
+    reference data empty.
+
+    Parameters
+    ----------
+    market : Market
+        The validated market.
+    book : Book
+        The validated book.
+    market_date : datetime.date
+        The valuation date.
+
+    Returns
+    -------
+    vandrel.core.EvaluationContext
+        The context every curve and valuation of the run uses.
+
+    Examples
+    --------
+    >>> import pathlib
+    >>> import pandas as pd
+    >>> import vandrel_book as vb
+    >>> here = pathlib.Path.cwd()
+    >>> MARKET = next(p for p in (d / "examples/market/ust_2024-03-28.csv" for d in (here, *here.parents)) if p.exists())
+    >>> book = pd.DataFrame({"position_id": ["P1"], "instrument_id": ["T 4.000 02/15/34"], "face": [1e6]})
+    >>> market, checked = vb.load_inputs(MARKET, book, dt.date(2024, 3, 28))
+    >>> ctx = vb.evaluation_context(market, checked, dt.date(2024, 3, 28))
+    >>> ctx
+    EvaluationContext(2024-03-28, calendars ['US-GOVT'], CalibrationConfig(10000, 1e-06), reference data of 0 bills and 0 bonds)
+    """
     names = set(market.instruments["calendar"]) | set(book.instruments["calendar"])
     return core.EvaluationContext(market_date, holiday_calendars(names, *years_needed(market, book, market_date)),
                                   CALIBRATION, rates.BondRefDataConfig({}, {}))
@@ -99,7 +131,23 @@ def evaluation_context(market: Market, book: Book, market_date: dt.date) -> core
 class NssFit:
     """How the Nelson-Siegel-Svensson fit went: how many starts were tried and succeeded, the kept
     start and parameters (None when none succeeded), its root-mean-square price error per unit of
-    face, and why the others failed."""
+    face, and why the others failed.
+
+    Parameters
+    ----------
+    starts : int
+        Starting points tried.
+    converged : int
+        Fits that succeeded.
+    start : tuple[float, ...] or None
+        The starting point of the kept fit: ``(beta0, beta1, beta2, beta3, tau1, tau2)``.
+    parameters : tuple[float, ...] or None
+        The kept fit's parameters in the same order (betas decimal, taus in years).
+    rms_price_error : float or None
+        Root-mean-square difference between the instruments' prices and the model's, per unit of face.
+    failures : tuple[str, ...]
+        One line per failed start: the start and the error with its notes.
+    """
 
     starts: int
     converged: int
@@ -109,6 +157,22 @@ class NssFit:
     failures: tuple[str, ...]
 
     def describe(self) -> str:
+        """One line for people: the fit kept and its price error per 100 of face, or why every start
+        failed.
+
+        Returns
+        -------
+        str
+            ``"NSS fit: best of <n> converged fits from <m> starting points, RMS price error <e> per 100
+            of face (beta0 ..., tau2 ...)"`` or ``"NSS fit failed from all <m> starting points: <first
+            failure>"``.
+
+        Examples
+        --------
+        >>> from vandrel_book import NssFit
+        >>> NssFit(5, 0, None, None, None, ("from (0.04, ...): RuntimeError: Calibration failed!",)).describe()
+        'NSS fit failed from all 5 starting points: from (0.04, ...): RuntimeError: Calibration failed!'
+        """
         if self.parameters is None or self.rms_price_error is None:
             return f"NSS fit failed from all {self.starts} starting points: {self.failures[0]}"
         names = ("beta0", "beta1", "beta2", "beta3", "tau1", "tau2")
@@ -122,7 +186,23 @@ class Curves:
     """Everything a valuation needs: the context, the zero curve, its risk set with both shocks
     calibrated, the fitted NSS curve (None when no fit succeeded) and the calibrated key-rate
     rebuilds of the zero curve (None unless asked for). Objects are shared inside one pickle, so
-    the risk set's base curve is the zero curve again after shipping."""
+    the risk set's base curve is the zero curve again after shipping.
+
+    Made by :func:`build_curves`; shipped to the valuation as bytes (:meth:`pack`, :meth:`unpack`).
+
+    Parameters
+    ----------
+    ctx : vandrel.core.EvaluationContext
+        The run's context.
+    zero : vandrel.rates.ZeroCurve
+        The zero curve bootstrapped from the market's instruments at unit face.
+    risk : vandrel.rates.RiskYieldCurveSet
+        The risk set of ``zero``, holding its calibrated +1 bp and -1 bp shocked curves.
+    nss : vandrel.rates.NSSBondCurve or None
+        The best Nelson-Siegel-Svensson fit, None when no start converged.
+    key_rates : KeyRateCurves or None
+        The calibrated key-rate rebuilds of ``zero``, None unless key rates were asked for.
+    """
 
     ctx: core.EvaluationContext
     zero: rates.ZeroCurve
@@ -131,13 +211,40 @@ class Curves:
     key_rates: KeyRateCurves | None = None
 
     def pack(self) -> bytes:
+        """The curves pickled (highest protocol), calibrations and pillars included.
+
+        Examples
+        --------
+        >>> import pathlib
+        >>> import pandas as pd
+        >>> import vandrel_book as vb
+        >>> here = pathlib.Path.cwd()
+        >>> MARKET = next(p for p in (d / "examples/market/ust_2024-03-28.csv" for d in (here, *here.parents)) if p.exists())
+        >>> book = pd.DataFrame({"position_id": ["P1"], "instrument_id": ["T 4.000 02/15/34"], "face": [1e6]})
+        >>> market, checked = vb.load_inputs(MARKET, book, dt.date(2024, 3, 28))
+        >>> curves, fit = vb.build_curves(market, vb.evaluation_context(market, checked, dt.date(2024, 3, 28)))
+        >>> copy = vb.Curves.unpack(curves.pack())
+        >>> copy.risk._get_parallel_curve(0.0, copy.ctx) is copy.zero
+        True
+        """
         return pickle.dumps(self, protocol=pickle.HIGHEST_PROTOCOL)
 
     @staticmethod
     def unpack(payload: bytes) -> Curves:
         """A fresh copy: a zero curve keeps every discount factor it is asked for as a pillar, so
         later answers depend on earlier questions; a fresh copy per partition keeps the figures
-        independent of which worker asked what before."""
+        independent of which worker asked what before.
+
+        Parameters
+        ----------
+        payload : bytes
+            What :meth:`pack` made.
+
+        Returns
+        -------
+        Curves
+            New objects, answering exactly as the packed ones did when packed.
+        """
         curves = pickle.loads(payload)
         assert isinstance(curves, Curves)
         return curves
@@ -183,12 +290,59 @@ def fit_nss(instruments: Sequence[Instrument], ctx: core.EvaluationContext,
 
 
 class CurveError(RuntimeError):
-    """The zero curve could not be built from the market: nothing can be valued."""
+    """The zero curve could not be built from the market: nothing can be valued.
+
+    Raised by :func:`build_curves` (and so :func:`run_book`) when the bootstrap of the zero curve, of
+    one of its shocked copies or of a key-rate rebuild fails. The message names the market and gives
+    the library's error with its notes; the library's exception is the cause (``__cause__``).
+    """
 
 
 def build_curves(market: Market, ctx: core.EvaluationContext, key_rates: bool = False) -> tuple[Curves, NssFit]:
     """Bootstrap the zero curve, calibrate its shocked copies (and its key-rate rebuilds if asked)
-    and fit the NSS curve, all from the market's instruments at unit face."""
+    and fit the NSS curve, all from the market's instruments at unit face.
+
+    The zero curve (named ``"ZERO"``) is continuous and log-linear. The NSS curve (``"NSS"``, continuous,
+    unit weights) is fitted from the starting points of :func:`nss_starts` and the successful fit with
+    the least squared price error is kept; a failed fit does not stop the run.
+
+    Parameters
+    ----------
+    market : Market
+        The validated market.
+    ctx : vandrel.core.EvaluationContext
+        The run's context (:func:`evaluation_context`).
+    key_rates : bool, default False
+        Also rebuild the zero curve with each instrument's rate moved by -1 bp and +1 bp alone.
+
+    Returns
+    -------
+    tuple[Curves, NssFit]
+        The calibrated curves, and how the NSS fit went.
+
+    Raises
+    ------
+    CurveError
+        When the zero curve, a shocked copy or a key-rate rebuild cannot be bootstrapped.
+
+    Examples
+    --------
+    >>> import pathlib
+    >>> import pandas as pd
+    >>> import vandrel_book as vb
+    >>> here = pathlib.Path.cwd()
+    >>> MARKET = next(p for p in (d / "examples/market/ust_2024-03-28.csv" for d in (here, *here.parents)) if p.exists())
+    >>> book = pd.DataFrame({"position_id": ["P1"], "instrument_id": ["T 4.000 02/15/34"], "face": [1e6]})
+    >>> market, checked = vb.load_inputs(MARKET, book, dt.date(2024, 3, 28))
+    >>> ctx = vb.evaluation_context(market, checked, dt.date(2024, 3, 28))
+    >>> curves, fit = vb.build_curves(market, ctx)
+    >>> curves.zero, curves.nss
+    (ZeroCurve('ZERO', 2024-03-28, 25 instruments, calibrated), NSSBondCurve('NSS', 2024-03-28, 25 instruments, calibrated))
+    >>> round(curves.zero._get_spot_rate(ctx, dt.date(2034, 3, 28), date.DCM.ACT_365F), 10)
+    0.0414270263
+    >>> fit.converged, fit.starts, round(fit.rms_price_error, 7)
+    (5, 5, 0.0009831)
+    """
     instruments = [make_instrument(row) for row in market.instruments.to_dict("records")]
     zero = rates.ZeroCurve(ZERO_CURVE, ctx.market_date, instruments, DISCOUNTING, rates.InterpolationType.LOGLINEAR,
                            rates.InterpolationType.LOGLINEAR)
