@@ -32,7 +32,27 @@ PARTITION_SIZE = 5000
 @dataclasses.dataclass(frozen=True)
 class RunInfo:
     """Where and how the book was valued, and how long each step took (seconds): checking the
-    inputs, building the curves, starting (and closing) or reaching the cluster, valuing."""
+    inputs, building the curves, starting (and closing) or reaching the cluster, valuing.
+
+    Parameters
+    ----------
+    where : str
+        ``"this process"``, ``"a local cluster"`` or ``"the cluster at <address>"``.
+    workers : int
+        Worker processes (0 in this process).
+    partitions : int
+        Partitions valued.
+    partition_size : int
+        Positions per partition asked for.
+    positions : int
+        Positions valued (with or without success).
+    distinct_instruments : int
+        Distinct instruments in the book.
+    instrument_valuations : int
+        Instrument valuations made: an instrument held in several partitions is valued in each.
+    seconds_inputs, seconds_curves, seconds_start, seconds_valuation : float
+        Wall-clock seconds of each step (``seconds_start`` 0 in this process).
+    """
 
     where: str
     workers: int
@@ -53,7 +73,32 @@ class BookResult:
     columns if asked for), the market's own instruments valued the same way at unit face
     (``market_table``, their ids as position ids), the curves sampled for plotting
     (``curve_points``), the settlement dates of the curve instruments, the NSS fit, the run, and
-    with key rates the hedge of the book (or of the subset asked for)."""
+    with key rates the hedge of the book (or of the subset asked for).
+
+    Made by :func:`run_book`.
+
+    Parameters
+    ----------
+    table : pandas.DataFrame
+        The risk table: :data:`~vandrel_book.valuation.TABLE_COLUMNS` (and the key-rate columns), one
+        row per position in book order.
+    market_table : pandas.DataFrame
+        The same columns for the market's instruments as positions of face 1, ids as position ids.
+    curve_points : pandas.DataFrame
+        Both curves a month apart to the last maturity: ``date``, ``years`` (ACT/365F from the market
+        date), ``zero_spot_dec`` and ``nss_spot_dec`` (continuous spot rates, decimal; NaN without an
+        NSS fit).
+    market_date : datetime.date
+        The valuation date.
+    settlement_dates : tuple[datetime.date, ...]
+        The distinct settlement dates of the curve instruments, sorted.
+    nss_fit : NssFit
+        How the NSS fit went.
+    run : RunInfo
+        Where and how fast the book was valued.
+    hedge : Hedge or None
+        With key rates, the key-rate profile and hedge; None otherwise.
+    """
 
     table: pd.DataFrame
     market_table: pd.DataFrame
@@ -66,7 +111,39 @@ class BookResult:
 
 
 def partitions(book: Book, size: int = PARTITION_SIZE) -> list[Partition]:
-    """Consecutive slices of the book, each with the instruments its positions hold."""
+    """Consecutive slices of the book, each with the instruments its positions hold.
+
+    Parameters
+    ----------
+    book : Book
+        The validated book.
+    size : int, default PARTITION_SIZE
+        Positions per partition (the last may hold fewer).
+
+    Returns
+    -------
+    list[Partition]
+        In book order; an empty book gives none.
+
+    Raises
+    ------
+    ValueError
+        ``"a partition holds at least one position, not <size>"`` for a size below 1.
+
+    Examples
+    --------
+    >>> import pathlib
+    >>> import pandas as pd
+    >>> import vandrel_book as vb
+    >>> here = pathlib.Path.cwd()
+    >>> MARKET = next(p for p in (d / "examples/market/ust_2024-03-28.csv" for d in (here, *here.parents)) if p.exists())
+    >>> book = pd.DataFrame({"position_id": ["P1", "P2", "P3"],
+    ...                      "instrument_id": ["T 4.000 02/15/34", "B 09/26/24", "T 4.000 02/15/34"],
+    ...                      "face": [1e6, 5e6, -2e5]})
+    >>> market, checked = vb.load_inputs(MARKET, book, dt.date(2024, 3, 28))
+    >>> [(len(part.positions), len(part.instruments)) for part in vb.partitions(checked, 2)]
+    [(2, 2), (1, 1)]
+    """
     if size < 1:
         raise ValueError(f"a partition holds at least one position, not {size}")
     slices = []
@@ -169,18 +246,68 @@ def run_book(market: TableSource, book: TableSource, market_date: dt.date, *, wo
              key_rates: bool = False, hedge_subset: tuple[str, str] | None = None) -> BookResult:
     """Value a book against a market snapshot.
 
-    market, book: CSV or Parquet paths, or DataFrames (columns in the package documentation).
-    workers: 0 to value in this process, N to start a local cluster of N worker processes for the
-    run; scheduler: the address of an existing Dask cluster instead. The table is the same, bit for
-    bit, in every case.
-    key_rates: add a key-rate DV01 column per curve instrument and hedge the valued positions in
-    the curve instruments, all of them or, with hedge_subset (column, value), those whose column
-    reads value.
+    Checks both tables (:func:`load_inputs`), builds the curves once (:func:`build_curves`), values the
+    book in partitions (:func:`value_partition`) in this process or on Dask workers, gathers one table
+    in book order, values the market's own instruments the same way, samples the curves and, with key
+    rates, hedges the book (:func:`hedge_book`). The table is the same, bit for bit, wherever it is
+    valued.
 
-    Raises ValueError for a hedge_subset without key rates or of no column of the table, InputError
-    (every problem of both tables) before anything is computed, CurveError when the zero curve (or
-    a key-rate rebuild of it) cannot be built, and HedgeError when the curve instruments cannot
-    hedge the book.
+    Parameters
+    ----------
+    market, book : str, pathlib.Path or pandas.DataFrame
+        CSV or Parquet paths, or DataFrames (columns in the package documentation).
+    market_date : datetime.date
+        The valuation date.
+    workers : int, default 0
+        0 to value in this process, N to start a local cluster of N worker processes for the run.
+    scheduler : str, optional
+        The address of an existing Dask cluster to value on instead.
+    partition_size : int, default PARTITION_SIZE
+        Positions per partition.
+    progress : bool, default False
+        Show a progress bar (on standard error).
+    key_rates : bool, default False
+        Add a key-rate DV01 column per curve instrument and hedge the valued positions in the curve
+        instruments.
+    hedge_subset : tuple[str, str], optional
+        ``(column, value)``: hedge only the valued positions whose table column reads ``value``
+        (compared as text); needs ``key_rates``.
+
+    Returns
+    -------
+    BookResult
+        The risk table and everything around it.
+
+    Raises
+    ------
+    ValueError
+        For a ``hedge_subset`` without key rates or of no column of the table, and a partition size
+        below 1.
+    InputError
+        Listing every problem of both tables, before anything is computed.
+    CurveError
+        When the zero curve (or a key-rate rebuild of it) cannot be built.
+    HedgeError
+        When the curve instruments cannot hedge the book.
+
+    Examples
+    --------
+    >>> import pathlib
+    >>> import pandas as pd
+    >>> import vandrel_book as vb
+    >>> here = pathlib.Path.cwd()
+    >>> MARKET = next(p for p in (d / "examples/market/ust_2024-03-28.csv" for d in (here, *here.parents)) if p.exists())
+    >>> book = pd.DataFrame({"position_id": ["P1", "P2", "P3"],
+    ...                      "instrument_id": ["T 4.000 02/15/34", "B 09/26/24", "T 4.000 02/15/34"],
+    ...                      "face": [1e6, 5e6, -2e5]})
+    >>> result = vb.run_book(MARKET, book, dt.date(2024, 3, 28))
+    >>> result.table[["position_id", "kind", "clean_price_unit", "yield_dec", "dv01_money"]].round(6)
+      position_id  kind  clean_price_unit  yield_dec  dv01_money
+    0          P1  bond          0.983984   0.042000  793.869757
+    1          P2  bill          0.974536   0.052402  247.222222
+    2          P3  bond          0.983984   0.042000 -158.773951
+    >>> result.settlement_dates, result.run.where, result.run.distinct_instruments
+    ((datetime.date(2024, 4, 1),), 'this process', 2)
     """
     if hedge_subset is not None and not (key_rates and hedge_subset[0] in TABLE_COLUMNS):
         raise ValueError(f"a hedge subset needs key rates and one of the columns {', '.join(TABLE_COLUMNS)}")

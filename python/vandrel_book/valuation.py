@@ -48,6 +48,19 @@ TABLE_COLUMNS: dict[str, str] = {
     "dv01_money": "value of 1 bp over the zero curve at the position's face, money; negative for a short",
     "error": "why the position could not be valued (message, then the library's notes); empty if valued",
 }
+"""The columns of the risk table, in order, with what each holds.
+
+The unit is in each name: ``_unit`` per unit of face, ``_money`` money at the position's face,
+``_dec`` a decimal fraction, ``_bp`` basis points, ``_years`` years. A position that cannot be valued
+has NaN figures and its reason in ``error``. With key rates, ``krd_<maturity>_money`` columns (one
+per curve instrument, see :mod:`vandrel_book.key_rates`) come before ``error``.
+
+Examples
+--------
+>>> from vandrel_book import TABLE_COLUMNS
+>>> print(TABLE_COLUMNS["dv01_money"])
+value of 1 bp over the zero curve at the position's face, money; negative for a short
+"""
 
 UNIT_FIGURES = ["clean_price_unit", "dirty_price_unit", "accrued_unit", "yield_dec", "z_spread_bp",
                 "nss_yield_dec", "nss_spread_bp", "duration_years", "convexity_years2"]
@@ -57,7 +70,18 @@ _BP = 1e4
 @dataclasses.dataclass(frozen=True)
 class Partition:
     """Positions (position_id, instrument_id, face, instrument) and the instruments they hold (TERMS
-    indexed by the ``instrument`` key)."""
+    indexed by the ``instrument`` key).
+
+    Made by :func:`~vandrel_book.run.partitions`; valued by :func:`value_partition`.
+
+    Parameters
+    ----------
+    positions : pandas.DataFrame
+        A slice of :attr:`Book.positions <vandrel_book.schema.Book.positions>`.
+    instruments : pandas.DataFrame
+        The rows of :attr:`Book.instruments <vandrel_book.schema.Book.instruments>` those positions
+        hold.
+    """
 
     positions: pd.DataFrame
     instruments: pd.DataFrame
@@ -168,7 +192,46 @@ def position_table(positions: pd.DataFrame, instruments: pd.DataFrame, units: pd
 
 def value_partition(payload: bytes, partition: Partition) -> pd.DataFrame:
     """The risk table of a partition, valued on a fresh copy of the curves in ``payload``: each
-    instrument once, in the order the positions first hold it."""
+    instrument once, in the order the positions first hold it.
+
+    A pure function of its arguments: the same partition gives the same table, bit for bit, in any
+    process. Each instrument is valued at unit face (price, yield, z-spread over the zero curve,
+    duration and convexity over its +-1 bp shocked copies, the yield of the NSS model's price); money
+    figures are the per-unit ones times each position's face. An instrument that cannot be valued
+    leaves its positions with NaN figures and the reason in ``error``; it does not raise.
+
+    Parameters
+    ----------
+    payload : bytes
+        The run's curves, from :meth:`Curves.pack <vandrel_book.market.Curves.pack>`.
+    partition : Partition
+        The positions to value.
+
+    Returns
+    -------
+    pandas.DataFrame
+        One row per position, in the partition's order, with the columns of :data:`TABLE_COLUMNS` (and
+        the key-rate columns when the curves carry key-rate rebuilds).
+
+    Examples
+    --------
+    >>> import pathlib
+    >>> import pandas as pd
+    >>> import vandrel_book as vb
+    >>> here = pathlib.Path.cwd()
+    >>> MARKET = next(p for p in (d / "examples/market/ust_2024-03-28.csv" for d in (here, *here.parents)) if p.exists())
+    >>> book = pd.DataFrame({"position_id": ["P1", "P2", "P3"],
+    ...                      "instrument_id": ["T 4.000 02/15/34", "B 09/26/24", "T 4.000 02/15/34"],
+    ...                      "face": [1e6, 5e6, -2e5]})
+    >>> market, checked = vb.load_inputs(MARKET, book, dt.date(2024, 3, 28))
+    >>> curves, fit = vb.build_curves(market, vb.evaluation_context(market, checked, dt.date(2024, 3, 28)))
+    >>> first, second = vb.partitions(checked, 2)
+    >>> table = vb.value_partition(curves.pack(), first)
+    >>> table[["position_id", "kind", "clean_price_unit", "yield_dec", "dv01_money"]].round(6)
+      position_id  kind  clean_price_unit  yield_dec  dv01_money
+    0          P1  bond          0.983984   0.042000  793.869757
+    1          P2  bill          0.974536   0.052402  247.222222
+    """
     curves = Curves.unpack(payload)
     order = pd.unique(partition.positions["instrument"].to_numpy())
     units = unit_table(partition.instruments, order, curves)
