@@ -28,7 +28,45 @@ def years_to_maturity(table: pd.DataFrame, market_date: dt.date) -> pd.Series:
 
 
 def dv01_by_bucket(table: pd.DataFrame, market_date: dt.date) -> pd.DataFrame:
-    """Positions and DV01 (money) of the valued positions of a risk table by years to maturity."""
+    """Positions and DV01 (money) of the valued positions of a risk table by years to maturity.
+
+    Years to maturity are calendar days from the market date over 365.25; the buckets are
+    ``0-1Y``, ``1-2Y``, ``2-5Y``, ``5-10Y``, ``10-20Y``, ``20-30Y`` and ``30Y+``, each including its lower
+    edge. Positions with an ``error`` are left out.
+
+    Parameters
+    ----------
+    table : pandas.DataFrame
+        A risk table (:attr:`BookResult.table <vandrel_book.run.BookResult.table>`).
+    market_date : datetime.date
+        The valuation date.
+
+    Returns
+    -------
+    pandas.DataFrame
+        Indexed by bucket, every bucket present: ``positions`` (count) and ``dv01_money`` (sum, money).
+
+    Examples
+    --------
+    >>> import pathlib
+    >>> import pandas as pd
+    >>> import vandrel_book as vb
+    >>> here = pathlib.Path.cwd()
+    >>> MARKET = next(p for p in (d / "examples/market/ust_2024-03-28.csv" for d in (here, *here.parents)) if p.exists())
+    >>> book = pd.DataFrame({"position_id": ["P1", "P2", "P3"],
+    ...                      "instrument_id": ["T 4.000 02/15/34", "B 09/26/24", "T 4.000 02/15/34"],
+    ...                      "face": [1e6, 5e6, -2e5]})
+    >>> result = vb.run_book(MARKET, book, dt.date(2024, 3, 28))
+    >>> print(vb.dv01_by_bucket(result.table, result.market_date).round(2).to_string(index_names=False))
+            positions  dv01_money
+    0-1Y            1      247.22
+    1-2Y            0        0.00
+    2-5Y            0        0.00
+    5-10Y           2      635.10
+    10-20Y          0        0.00
+    20-30Y          0        0.00
+    30Y+            0        0.00
+    """
     valued = table[table["error"].eq("")]
     bucket = pd.cut(years_to_maturity(valued, market_date), BUCKET_EDGES_YEARS, right=False, labels=BUCKET_LABELS)
     grouped = valued.groupby(bucket, observed=False)
@@ -37,7 +75,33 @@ def dv01_by_bucket(table: pd.DataFrame, market_date: dt.date) -> pd.DataFrame:
 
 def totals(table: pd.DataFrame) -> dict[str, float]:
     """Market value and DV01 (money) of the valued positions of a risk table, and how many positions
-    were and were not valued."""
+    were and were not valued.
+
+    Parameters
+    ----------
+    table : pandas.DataFrame
+        A risk table.
+
+    Returns
+    -------
+    dict[str, float]
+        ``market_value_money`` and ``dv01_money`` (sums over the positions without ``error``, money),
+        ``valued`` and ``failed`` (counts, as ``int``).
+
+    Examples
+    --------
+    >>> import pathlib
+    >>> import pandas as pd
+    >>> import vandrel_book as vb
+    >>> here = pathlib.Path.cwd()
+    >>> MARKET = next(p for p in (d / "examples/market/ust_2024-03-28.csv" for d in (here, *here.parents)) if p.exists())
+    >>> book = pd.DataFrame({"position_id": ["P1", "P2", "P3"],
+    ...                      "instrument_id": ["T 4.000 02/15/34", "B 09/26/24", "T 4.000 02/15/34"],
+    ...                      "face": [1e6, 5e6, -2e5]})
+    >>> result = vb.run_book(MARKET, book, dt.date(2024, 3, 28))
+    >>> {name: round(value, 2) for name, value in vb.totals(result.table).items()}
+    {'market_value_money': 5663900.93, 'dv01_money': 882.32, 'valued': 3, 'failed': 0}
+    """
     valued = table["error"].eq("")
     return {"market_value_money": float(table.loc[valued, "market_value_money"].sum()),
             "dv01_money": float(table.loc[valued, "dv01_money"].sum()),
@@ -80,7 +144,37 @@ def _rebuilds(market: pd.DataFrame) -> str:
 
 def summary(result: BookResult) -> str:
     """A few lines: curves, book, totals, DV01 by maturity, failures, with key rates the book's
-    profile and hedge, and timing."""
+    profile and hedge, and timing.
+
+    What ``vandrel-risk`` prints. The last line gives the run's timings, which vary from run to run.
+
+    Parameters
+    ----------
+    result : BookResult
+        What :func:`run_book` returned.
+
+    Returns
+    -------
+    str
+        The lines, joined by newlines (no final newline).
+
+    Examples
+    --------
+    >>> import pathlib
+    >>> import pandas as pd
+    >>> import vandrel_book as vb
+    >>> here = pathlib.Path.cwd()
+    >>> MARKET = next(p for p in (d / "examples/market/ust_2024-03-28.csv" for d in (here, *here.parents)) if p.exists())
+    >>> book = pd.DataFrame({"position_id": ["P1", "P2", "P3"],
+    ...                      "instrument_id": ["T 4.000 02/15/34", "B 09/26/24", "T 4.000 02/15/34"],
+    ...                      "face": [1e6, 5e6, -2e5]})
+    >>> result = vb.run_book(MARKET, book, dt.date(2024, 3, 28))
+    >>> lines = vb.summary(result).splitlines()
+    >>> print(lines[0])
+    Book risk on Thu 2024-03-28 (curve instruments settle Mon 2024-04-01)
+    >>> print(lines[4])
+    Totals: market value 5,663,900.93, DV01 882.32 (3 positions valued, 0 failed)
+    """
     market = result.market_table
     run = result.run
     total = totals(result.table)
@@ -116,7 +210,39 @@ def summary(result: BookResult) -> str:
 
 
 def write_table(table: pd.DataFrame, path: str | pathlib.Path) -> None:
-    """CSV or Parquet, by the file's suffix."""
+    """CSV or Parquet, by the file's suffix.
+
+    Written without the index; an existing file is replaced.
+
+    Parameters
+    ----------
+    table : pandas.DataFrame
+        The table to write, e.g. a risk table.
+    path : str or pathlib.Path
+        Ends in ``.csv`` or ``.parquet`` (in any case).
+
+    Raises
+    ------
+    ValueError
+        ``"<path>: a table is written as .csv or .parquet"`` for another suffix.
+
+    Examples
+    --------
+    >>> import tempfile
+    >>> import pathlib
+    >>> import pandas as pd
+    >>> import vandrel_book as vb
+    >>> here = pathlib.Path.cwd()
+    >>> MARKET = next(p for p in (d / "examples/market/ust_2024-03-28.csv" for d in (here, *here.parents)) if p.exists())
+    >>> book = pd.DataFrame({"position_id": ["P1", "P2", "P3"],
+    ...                      "instrument_id": ["T 4.000 02/15/34", "B 09/26/24", "T 4.000 02/15/34"],
+    ...                      "face": [1e6, 5e6, -2e5]})
+    >>> result = vb.run_book(MARKET, book, dt.date(2024, 3, 28))
+    >>> with tempfile.TemporaryDirectory() as folder:
+    ...     vb.write_table(result.table, pathlib.Path(folder) / "risk.csv")
+    ...     print(pd.read_csv(pathlib.Path(folder) / "risk.csv").shape)
+    (3, 18)
+    """
     path = pathlib.Path(path)
     if path.suffix.lower() == ".csv":
         table.to_csv(path, index=False)
@@ -139,7 +265,32 @@ def _robust_range(values: pd.Series) -> tuple[float, float]:
 def plot_curves(result: BookResult, path: str | pathlib.Path) -> None:
     """PNG: above, the zero and NSS spot curves with the market's yields; below, each instrument's
     spread to the fitted curve (yield minus NSS model yield, bp), against years to maturity; with
-    key rates, at the bottom, the book's key-rate DV01 by curve instrument before and after its hedge."""
+    key rates, at the bottom, the book's key-rate DV01 by curve instrument before and after its hedge.
+
+    Parameters
+    ----------
+    result : BookResult
+        What :func:`run_book` returned.
+    path : str or pathlib.Path
+        The image to write (PNG, 110 dpi); an existing file is replaced.
+
+    Examples
+    --------
+    >>> import tempfile
+    >>> import pathlib
+    >>> import pandas as pd
+    >>> import vandrel_book as vb
+    >>> here = pathlib.Path.cwd()
+    >>> MARKET = next(p for p in (d / "examples/market/ust_2024-03-28.csv" for d in (here, *here.parents)) if p.exists())
+    >>> book = pd.DataFrame({"position_id": ["P1", "P2", "P3"],
+    ...                      "instrument_id": ["T 4.000 02/15/34", "B 09/26/24", "T 4.000 02/15/34"],
+    ...                      "face": [1e6, 5e6, -2e5]})
+    >>> result = vb.run_book(MARKET, book, dt.date(2024, 3, 28))
+    >>> with tempfile.TemporaryDirectory() as folder:
+    ...     vb.plot_curves(result, pathlib.Path(folder) / "curves.png")
+    ...     print(sorted(path.name for path in pathlib.Path(folder).iterdir()))
+    ['curves.png']
+    """
     panels = 2 if result.hedge is None else 3
     figure = Figure(figsize=(11, 4 * panels), layout="constrained")
     grid = figure.add_gridspec(panels, 1, height_ratios=[3, 2, 2.5][:panels])
