@@ -67,7 +67,43 @@ def maturity_labels(maturities: Sequence[dt.date], market_date: dt.date) -> list
 
 
 def key_rate_columns(table: pd.DataFrame) -> list[str]:
-    """The key-rate DV01 columns of a risk table, in the curve's maturity order."""
+    """The key-rate DV01 columns of a risk table, in the curve's maturity order.
+
+    Parameters
+    ----------
+    table : pandas.DataFrame
+        A risk table, or the market table of a run.
+
+    Returns
+    -------
+    list[str]
+        The ``krd_<maturity>_money`` columns, empty for a run without key rates.
+
+    Examples
+    --------
+    >>> import pathlib
+    >>> import pandas as pd
+    >>> import vandrel_book as vb
+    >>> here = pathlib.Path.cwd()
+    >>> MARKET = next(p for p in (d / "examples/market/ust_2024-03-28.csv" for d in (here, *here.parents)) if p.exists())
+    >>> book = pd.DataFrame({"position_id": ["P1"], "instrument_id": ["OFF-THE-RUN"], "face": [1e6], "kind": ["bond"],
+    ...                      "issue_date": ["2020-08-15"], "maturity_date": ["2030-08-15"], "coupon": [0.03],
+    ...                      "quote": [0.0425], "quote_type": ["RATE"], "day_count": ["ACT_365F"], "frequency": [2],
+    ...                      "calendar": ["US-GOVT"], "settlement_lag": ["1D"]})
+    >>> result = vb.run_book(MARKET, book, dt.date(2024, 3, 28), key_rates=True)
+    >>> columns = vb.key_rate_columns(result.table)
+    >>> len(columns), columns[:3]
+    (25, ['krd_1M_money', 'krd_2M_money', 'krd_3M_money'])
+
+    The bond maturing in August 2030 sits between the February 2030 and February 2031 curve
+    instruments, and its key-rate DV01s add up to its DV01:
+
+    >>> krd = result.table.loc[0, columns]
+    >>> krd[["krd_5Y11M_money", "krd_6Y11M_money"]].round(2).tolist()
+    [243.65, 286.18]
+    >>> round(float(krd.sum()), 2), round(float(result.table.loc[0, "dv01_money"]), 2)
+    (532.1, 532.1)
+    """
     return [name for name in table.columns if name.startswith(COLUMN_PREFIX) and name.endswith(_MONEY)]
 
 
@@ -90,6 +126,15 @@ class KeyRateCurves:
     Every discount factor asked of them is kept by date (``_discounts``), one array over all the
     curves: a zero curve answers a date it was asked before from the pillar it added, so asking
     again would give the same. A fresh copy per partition keeps that true of shipped copies too.
+
+    Made by :meth:`rebuild` (in :func:`~vandrel_book.market.build_curves` with ``key_rates=True``).
+
+    Parameters
+    ----------
+    labels : tuple[str, ...]
+        Each curve instrument's time to maturity (:func:`maturity_labels`), in maturity order.
+    down, up : tuple[vandrel.rates.ZeroCurve, ...]
+        The rebuilt curves, instrument ``k``'s rate moved by -1 bp and +1 bp respectively.
     """
 
     labels: tuple[str, ...]
@@ -100,7 +145,25 @@ class KeyRateCurves:
     @staticmethod
     def rebuild(zero: rates.ZeroCurve, instruments: Sequence[Instrument], ctx: core.EvaluationContext
                 ) -> KeyRateCurves:
-        """Uncalibrated copies of ``zero``, whose ``instruments`` are given in any order."""
+        """Uncalibrated copies of ``zero``, whose ``instruments`` are given in any order.
+
+        Each curve instrument is re-quoted as ``RATE`` at its own rate (a bill's discount rate, a
+        bond's yield, found with ``ctx``), one instrument's plus or minus :data:`SHOCK`.
+
+        Parameters
+        ----------
+        zero : vandrel.rates.ZeroCurve
+            The base zero curve (deep-copied, so it and its instruments are left as they are).
+        instruments : Sequence[Bill or Bond]
+            The curve's instruments.
+        ctx : vandrel.core.EvaluationContext
+            The run's context.
+
+        Returns
+        -------
+        KeyRateCurves
+            Two curves per instrument, calibrated on first use.
+        """
         by_maturity = sorted(instruments, key=lambda inst: inst.maturity_date)
         base = [_rate(inst, ctx) for inst in by_maturity]
 
@@ -117,10 +180,12 @@ class KeyRateCurves:
 
     @property
     def unit_columns(self) -> list[str]:
+        """``krd_<label>_unit`` per curve instrument: the per-unit columns of a valuation."""
         return [f"{COLUMN_PREFIX}{label}{_UNIT}" for label in self.labels]
 
     @property
     def money_columns(self) -> list[str]:
+        """``krd_<label>_money`` per curve instrument: the columns of the risk table."""
         return [f"{COLUMN_PREFIX}{label}{_MONEY}" for label in self.labels]
 
     def _discounts_at(self, day: dt.date, ctx: core.EvaluationContext) -> np.ndarray:
@@ -133,13 +198,39 @@ class KeyRateCurves:
     def ask(self, days: Iterable[dt.date], ctx: core.EvaluationContext) -> None:
         """Ask the curves these dates ahead of the valuations that need them, in date order: a zero
         curve inserts each answer as a pillar into a sorted array, which costs least in that order
-        (a third of the time of a partition's own order)."""
+        (a third of the time of a partition's own order).
+
+        Parameters
+        ----------
+        days : Iterable[datetime.date]
+            Payment dates; those asked before are skipped.
+        ctx : vandrel.core.EvaluationContext
+            The run's context.
+        """
         for day in sorted(set(days).difference(self._discounts)):
             self._discounts_at(day, ctx)
 
     def unit_figures(self, instrument: Instrument, z_spread: float, ctx: core.EvaluationContext
                      ) -> dict[str, float]:
-        """Key-rate DV01s of the instrument per unit of face, its z-spread held."""
+        """Key-rate DV01s of the instrument per unit of face, its z-spread held.
+
+        For each curve instrument, ``(value over the down curve - value over the up curve) / 2`` of
+        the instrument's flows, each discounted as the library does: ``(df + z_spread) * amount``.
+
+        Parameters
+        ----------
+        instrument : Bill or Bond
+            An instrument of unit face.
+        z_spread : float
+            Its z-spread over the base zero curve (the library's: added to discount factors).
+        ctx : vandrel.core.EvaluationContext
+            The run's context.
+
+        Returns
+        -------
+        dict[str, float]
+            By :attr:`unit_columns`, money per unit of face for 1 bp.
+        """
         flows = instrument._flows(ctx)
         discounts = np.array([self._discounts_at(day, ctx) for day, _, _ in flows])
         amounts = np.array([amount for _, _, amount in flows])
@@ -151,7 +242,12 @@ class KeyRateCurves:
 
 class HedgeError(ValueError):
     """The curve instruments cannot hedge the book: one could not be valued, or their key-rate
-    DV01s do not span the book's."""
+    DV01s do not span the book's.
+
+    Raised by :func:`hedge_book` (and so :func:`~vandrel_book.run.run_book` with key rates), also when
+    the risk table's key-rate columns do not match the curve instruments:
+    ``"<n> key-rate columns for <m> curve instruments"``.
+    """
 
 
 @dataclasses.dataclass(frozen=True)
@@ -164,6 +260,21 @@ class Hedge:
     ``hedge_face_money`` (face of the curve instrument to hold, 0 where the book has no exposure)
     and ``hedged_krd_money`` (positions and hedge together). ``tolerance``: the bound on each
     hedged key-rate DV01, SOLVER_NOISE per unit of every face held, positions' and hedge's.
+
+    Made by :func:`hedge_book`.
+
+    Parameters
+    ----------
+    selection : str
+        ``"the whole book"`` or ``"the positions with <column>=<value>"``.
+    positions : int
+        Valued positions chosen.
+    dv01_money : float
+        Their parallel DV01, money.
+    profile : pandas.DataFrame
+        As above; all key-rate figures money per bp, faces money.
+    tolerance : float
+        The bound on each ``hedged_krd_money``, money.
     """
 
     selection: str
@@ -184,7 +295,56 @@ def _chosen(table: pd.DataFrame, subset: tuple[str, str] | None) -> tuple[pd.Dat
 def hedge_book(table: pd.DataFrame, market_table: pd.DataFrame, subset: tuple[str, str] | None = None) -> Hedge:
     """The hedge of the valued positions of a risk table with key-rate columns, or of those whose
     ``subset`` column reads the value given, in the curve instruments of ``market_table`` (the
-    run's, valued at face 1). Raises HedgeError when the exposed instruments cannot hedge."""
+    run's, valued at face 1). Raises HedgeError when the exposed instruments cannot hedge.
+
+    The book is exposed to a curve instrument when its key-rate DV01 there exceeds
+    :data:`SOLVER_NOISE` per unit of the gross face chosen; the hedge solves for the faces of the
+    exposed instruments whose key-rate DV01s cancel the book's there.
+
+    Parameters
+    ----------
+    table : pandas.DataFrame
+        A risk table with key-rate columns (:attr:`BookResult.table <vandrel_book.run.BookResult.table>`
+        of a run with ``key_rates=True``).
+    market_table : pandas.DataFrame
+        The same run's ``market_table``.
+    subset : tuple[str, str], optional
+        ``(column, value)``: only the positions whose column, as text, reads ``value``.
+
+    Returns
+    -------
+    Hedge
+        The book's profile, the hedge and what remains.
+
+    Raises
+    ------
+    HedgeError
+        When an exposed curve instrument could not be valued, their key-rate DV01s are linearly
+        dependent, or the key-rate columns do not match the curve instruments.
+
+    Examples
+    --------
+    >>> import pathlib
+    >>> import pandas as pd
+    >>> import vandrel_book as vb
+    >>> here = pathlib.Path.cwd()
+    >>> MARKET = next(p for p in (d / "examples/market/ust_2024-03-28.csv" for d in (here, *here.parents)) if p.exists())
+    >>> book = pd.DataFrame({"position_id": ["P1"], "instrument_id": ["OFF-THE-RUN"], "face": [1e6], "kind": ["bond"],
+    ...                      "issue_date": ["2020-08-15"], "maturity_date": ["2030-08-15"], "coupon": [0.03],
+    ...                      "quote": [0.0425], "quote_type": ["RATE"], "day_count": ["ACT_365F"], "frequency": [2],
+    ...                      "calendar": ["US-GOVT"], "settlement_lag": ["1D"]})
+    >>> result = vb.run_book(MARKET, book, dt.date(2024, 3, 28), key_rates=True)
+    >>> hedge = vb.hedge_book(result.table, result.market_table)
+    >>> hedge.selection, hedge.positions, round(hedge.dv01_money, 2)
+    ('the whole book', 1, 532.1)
+    >>> print(hedge.profile.loc[["5Y11M", "6Y11M"], ["instrument_id", "book_krd_money", "hedge_face_money"]]
+    ...       .round(2).to_string(index_names=False))
+              instrument_id  book_krd_money  hedge_face_money
+    5Y11M  T 1.500 02/15/30          243.65        -514474.81
+    6Y11M  T 4.250 02/28/31          286.18        -480843.00
+    >>> bool(hedge.profile["hedged_krd_money"].abs().max() <= hedge.tolerance)
+    True
+    """
     columns = key_rate_columns(table)
     chosen, selection = _chosen(table, subset)
     curve = market_table.sort_values("maturity_date", kind="stable").reset_index(drop=True)
