@@ -83,7 +83,56 @@ def _pool(market_years: np.ndarray, market_yields: np.ndarray, size: int, market
 def generate_book(market: TableSource, market_date: dt.date, positions: int, *, seed: int = 20240328,
                   pool: int = 2000, market_share: float = 0.4) -> pd.DataFrame:
     """A book of the given number of positions in the book schema; ``pool`` off-the-run instruments
-    (two of them matured), ``market_share`` of the positions on market instruments."""
+    (two of them matured), ``market_share`` of the positions on market instruments.
+
+    Positions on market instruments name them by id (about 1 % with a mark of their own: a rate moved
+    by about 1 bp or a price by about 0.001). Off-the-run positions give their terms: semi-annual
+    ACT/365F bonds or ACT/360 bills of the ``US-GOVT`` calendar with a 1D settlement lag, quoted by
+    ``RATE`` near the market's yields. Faces are log-normal around 2 million in whole thousands,
+    about 15 % of them short. The same arguments give the same book.
+
+    Parameters
+    ----------
+    market : str, pathlib.Path or pandas.DataFrame
+        The market snapshot the book is drawn around.
+    market_date : datetime.date
+        The valuation date.
+    positions : int
+        Positions to draw.
+    seed : int, default 20240328
+        Seed of the random generator.
+    pool : int, default 2000
+        Off-the-run instruments to draw from (3 at the least, whatever is asked).
+    market_share : float, default 0.4
+        Expected share of positions on market instruments.
+
+    Returns
+    -------
+    pandas.DataFrame
+        ``position_id`` (``P0000000`` ...), ``face`` and the book's instrument columns
+        (``instrument_id``, then ``kind`` ... ``settlement_lag``, blank for market instruments).
+
+    Raises
+    ------
+    ValueError
+        ``"the market cannot be used: <first problem>"`` when the market has problems.
+
+    Examples
+    --------
+    >>> import pathlib
+    >>> import vandrel_book as vb
+    >>> here = pathlib.Path.cwd()
+    >>> MARKET = next(p for p in (d / "examples/market/ust_2024-03-28.csv" for d in (here, *here.parents)) if p.exists())
+    >>> book = vb.generate_book(MARKET, dt.date(2024, 3, 28), 6, pool=20)
+    >>> book[["position_id", "instrument_id", "face", "kind", "maturity_date", "quote"]]
+      position_id instrument_id        face  kind maturity_date    quote
+    0    P0000000    B 06/27/24  -8179000.0   NaN           NaT      NaN
+    1    P0000001    BOND000001    -92000.0  bond    2053-05-23  0.04352
+    2    P0000002    BOND000005   -244000.0  bond    2053-08-10  0.04352
+    3    P0000003    B 09/26/24   1000000.0   NaN           NaT      NaN
+    4    P0000004    BILL000015   1917000.0  bill    2024-06-24  0.05221
+    5    P0000005    BILL000015  15656000.0  bill    2024-06-24  0.05221
+    """
     rng = np.random.default_rng(seed)
     checked = _market(market, market_date)
     years, yields = _market_yields(checked, market_date)
