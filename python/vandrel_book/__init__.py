@@ -1,15 +1,17 @@
 """The daily book-risk job on vandrel: a market snapshot and a book of positions in, one risk table out.
 
+From Python::
+
     result = run_book("market.csv", "book.parquet", datetime.date(2024, 3, 28), workers=2)
     print(summary(result)); write_table(result.table, "risk.parquet"); plot_curves(result, "curves.png")
 
 or, from the shell, ``vandrel-risk --market market.csv --book book.parquet --date 2024-03-28
---workers 2 --out risk.parquet --plot curves.png``. With ``key_rates=True`` (``--key-rates``) the
+--workers 2 --out risk.parquet --plot curves.png`` (see :mod:`vandrel_book.cli`). With ``key_rates=True`` (``--key-rates``) the
 table gains a key-rate DV01 column per curve instrument, and the result the book's hedge in the
 curve instruments (``hedge_subset=("kind", "bond")``, ``--hedge-subset kind=bond``: of some
 positions only); see ``key_rates``.
 
-Market: one row per curve instrument (CSV, Parquet or DataFrame).
+Market: one row per curve instrument (CSV, Parquet or DataFrame)::
 
     id                       identifier, unique
     kind                     bill or bond
@@ -28,7 +30,7 @@ Market: one row per curve instrument (CSV, Parquet or DataFrame).
     business_day_convention  optional: FOLLOWING (default), MODIFIED_FOLLOWING, PRECEEDING or NO_ADJ
     yield_type               optional, bonds: STREET (default), CURRENT_YIELD or SIMPLE_YIELD
 
-Book: one row per position.
+Book: one row per position::
 
     position_id              identifier, unique
     instrument_id            a market id, or the position's own name for the instrument it describes
@@ -47,6 +49,23 @@ per unit of face, _money: money at the position's face, _dec: decimal, _bp: basi
 described in TABLE_COLUMNS. A position that cannot be valued keeps its row with the reason in
 ``error`` and no figures. Positions holding the same instrument (same market id and quote, or same
 terms and quote) share one valuation per partition.
+
+Examples
+--------
+A book of two positions on the example market's ten-year bond, valued in this process:
+
+>>> import pathlib
+>>> import pandas as pd
+>>> import vandrel_book as vb
+>>> here = pathlib.Path.cwd()
+>>> MARKET = next(p for p in (d / "examples/market/ust_2024-03-28.csv" for d in (here, *here.parents)) if p.exists())
+>>> book = pd.DataFrame({"position_id": ["P1", "P2"], "instrument_id": ["T 4.000 02/15/34"] * 2,
+...                      "face": [1e6, -250_000]})
+>>> result = vb.run_book(MARKET, book, dt.date(2024, 3, 28))
+>>> result.table[["position_id", "market_value_money", "dv01_money"]].round(2)
+  position_id  market_value_money  dv01_money
+0          P1           989025.47      793.87
+1          P2          -247256.37     -198.47
 """
 
 from .calendars import HOLIDAY_RULES, holiday_calendar

@@ -4,6 +4,38 @@ Exit status: 0 when the table was written (positions that could not be valued ar
 their reasons), 2 when the input or an option was refused (every problem is printed, nothing is
 written), 1 when the zero curve (or a key-rate rebuild of it) cannot be built from the market, or
 the curve instruments cannot hedge the book.
+
+Run as ``vandrel-risk`` (the installed command) or ``python -m vandrel_book``::
+
+    vandrel-risk --market MARKET --book BOOK --date YYYY-MM-DD [--out OUT] [--plot PLOT]
+                 [--workers N | --scheduler ADDRESS] [--partition-size N] [--key-rates]
+                 [--hedge-subset COLUMN=VALUE] [--no-progress]
+
+``--market`` and ``--book``
+    The input tables, ``.csv`` or ``.parquet`` (columns in :mod:`vandrel_book`).
+``--date``
+    The market date.
+``--out``
+    The risk table to write, ``.csv`` or ``.parquet``.
+``--plot``
+    The picture of the curves and spreads (and, with key rates, of the hedge) to write, ``.png``.
+``--workers N``
+    Value on a local Dask cluster of N worker processes (default 0: in this process).
+``--scheduler ADDRESS``
+    Value on a running Dask cluster instead.
+``--partition-size N``
+    Positions per partition (default 5000).
+``--key-rates``
+    Add a key-rate DV01 column per curve instrument, and print and plot the book's key-rate profile
+    and its hedge in the curve instruments.
+``--hedge-subset COLUMN=VALUE``
+    With ``--key-rates``, hedge only the positions whose table column reads VALUE (e.g. ``kind=bond``).
+``--no-progress``
+    No progress bar.
+
+Options are checked before anything runs: an output suffix other than those above, an output
+directory that does not exist, a negative ``--workers``, a ``--partition-size`` below 1 or
+``--hedge-subset`` without ``--key-rates`` stop the command with status 2 and its usage.
 """
 
 from __future__ import annotations
@@ -80,6 +112,66 @@ def _check_arguments(parser: argparse.ArgumentParser, args: argparse.Namespace) 
 
 
 def main(argv: Sequence[str] | None = None) -> int:
+    """Run the command: value the book, print the summary, write what was asked for.
+
+    The summary goes to standard output, with a line per file written; refused inputs and failures
+    go to standard error (at most 50 problems listed, then their count).
+
+    Parameters
+    ----------
+    argv : Sequence[str], optional
+        The arguments, without the program name; by default those of the command line.
+
+    Returns
+    -------
+    int
+        The exit status: 0 when valued (and written), 2 when the inputs were refused, 1 when the
+        curve could not be built or the book not hedged.
+
+    Raises
+    ------
+    SystemExit
+        With status 2 (and the usage on standard error) for options that are missing, malformed or
+        inconsistent; with status 0 for ``--help``.
+
+    Examples
+    --------
+    >>> import pathlib
+    >>> import tempfile
+    >>> import pandas as pd
+    >>> from vandrel_book.cli import main
+    >>> here = pathlib.Path.cwd()
+    >>> MARKET = next(p for p in (d / "examples/market/ust_2024-03-28.csv" for d in (here, *here.parents)) if p.exists())
+    >>> folder = pathlib.Path(tempfile.mkdtemp())
+    >>> pd.DataFrame({"position_id": ["P1"], "instrument_id": ["T 4.000 02/15/34"], "face": [1e6]}).to_csv(
+    ...     folder / "book.csv", index=False)
+    >>> status = main(["--market", str(MARKET), "--book", str(folder / "book.csv"), "--date", "2024-03-28",
+    ...                "--out", str(folder / "risk.csv"), "--no-progress"])  # doctest: +ELLIPSIS
+    Book risk on Thu 2024-03-28 (curve instruments settle Mon 2024-04-01)
+    ...
+    Totals: market value 989,025.47, DV01 793.87 (1 positions valued, 0 failed)
+    ...
+    Wrote the table (1 rows) to .../risk.csv
+    >>> status
+    0
+
+    A book that names an instrument the market does not have is refused, and the problems go to
+    standard error:
+
+    >>> import contextlib
+    >>> import io
+    >>> import shutil
+    >>> pd.DataFrame({"position_id": ["P1"], "instrument_id": ["NOPE"], "face": [1e6]}).to_csv(
+    ...     folder / "bad.csv", index=False)
+    >>> errors = io.StringIO()
+    >>> with contextlib.redirect_stderr(errors):
+    ...     main(["--market", str(MARKET), "--book", str(folder / "bad.csv"), "--date", "2024-03-28"])
+    2
+    >>> print(errors.getvalue().replace(str(folder), "FOLDER"), end="")
+    vandrel-risk: the input was refused, nothing was written (1 problems):
+      FOLDER/bad.csv, row 1, column 'instrument_id': 'NOPE' is not a market instrument and the row gives no terms
+    >>> shutil.rmtree(folder)
+    """
     parser = _parser()
     args = parser.parse_args(argv)
     _check_arguments(parser, args)
