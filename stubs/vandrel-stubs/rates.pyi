@@ -378,8 +378,9 @@ class ZeroCurve(YieldCurve, _Saved):
     The curve starts with the pillar ``curve_date -> 1.0``. On the first :meth:`~YieldCurve._get_df` or
     :meth:`~YieldCurve._get_spot_rate` it bootstraps once with that context, instrument by instrument in
     maturity order: each instrument's flows per unit of face must sum to its price (a bill's price, a
-    bond's dirty price); flows between known pillars are interpolated, and the maturity pillar (with the
-    flows beyond the last pillar interpolated towards it) is solved by Newton-Raphson. A failed solve
+    bond's dirty price); flows between known pillars are interpolated, and the maturity pillar is solved
+    for: directly, or by Newton-Raphson when flows lie between the last pillar and the maturity (they are
+    interpolated towards the trial maturity pillar, and kept as pillars). A failed solve
     raises ``RuntimeError("Caught an unknown exception!")`` with the note ``"Solver did not converge after
     1000000.000000 iterations"``.
 
@@ -683,8 +684,8 @@ class DebtInstrument:
     def _set_quote(self, quote: float, quote_type: QuoteType, /) -> None:
         """Replace the quote and its type; caches (settlement, schedules, flows) are kept.
 
-        A curve holding the instrument does not notice: re-quote curves through
-        :meth:`YieldCurve._set_quotes`, which also resets their calibration.
+        A calibrated curve holding the instrument keeps its calibration: re-quote curves through
+        :meth:`YieldCurve._set_quotes`, which also resets it.
         """
 
 class Bill(DebtInstrument, _Saved):
