@@ -42,7 +42,7 @@ if TYPE_CHECKING:
 
 SHOCK = 0.0001
 SOLVER_NOISE = 1e-9
-"""Per unit of face: the zero curve's bootstrap reprices each instrument to within this."""
+"""The zero curve's bootstrap reprices each instrument to within this, per unit of face."""
 SUM_RELATIVE_TOLERANCE = 1e-5
 COLUMN_PREFIX = "krd_"
 _UNIT, _MONEY = "_unit", "_money"
@@ -180,12 +180,12 @@ class KeyRateCurves:
 
     @property
     def unit_columns(self) -> list[str]:
-        """``krd_<label>_unit`` per curve instrument: the per-unit columns of a valuation."""
+        """``krd_<label>_unit`` per curve instrument, the per-unit columns of a valuation."""
         return [f"{COLUMN_PREFIX}{label}{_UNIT}" for label in self.labels]
 
     @property
     def money_columns(self) -> list[str]:
-        """``krd_<label>_money`` per curve instrument: the columns of the risk table."""
+        """``krd_<label>_money`` per curve instrument, the columns of the risk table."""
         return [f"{COLUMN_PREFIX}{label}{_MONEY}" for label in self.labels]
 
     def _discounts_at(self, day: dt.date, ctx: core.EvaluationContext) -> np.ndarray:

@@ -26,7 +26,7 @@ if TYPE_CHECKING:
     from distributed import Client
 
 PARTITION_SIZE = 5000
-"""Positions per partition: fixed, whatever the number of workers, so that the figures are too."""
+"""Positions per partition, fixed whatever the number of workers, so that the figures are too."""
 
 
 @dataclasses.dataclass(frozen=True)

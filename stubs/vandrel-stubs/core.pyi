@@ -103,7 +103,7 @@ class EvaluationContext(_Saved):
 
     @property
     def calibration_config(self) -> CalibrationConfig:
-        """The calibration settings: a view of the context's own, which shows later replacements."""
+        """The calibration settings, a view of the context's own, which shows later replacements."""
 
     @property
     def calendars(self) -> dict[str, HolidayCalendar]:
@@ -114,7 +114,7 @@ class EvaluationContext(_Saved):
 
     @property
     def bonds_refdata(self) -> BondRefDataConfig:
-        """The reference data: a view of the context's own; its records can be changed in place."""
+        """The reference data, a view of the context's own; its records can be changed in place."""
 
 class CalibrationConfig(_Saved):
     """Settings of curve calibration, carried by :class:`EvaluationContext`.

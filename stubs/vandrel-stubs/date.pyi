@@ -85,13 +85,13 @@ class BDC(_Enum):
     """
 
     NO_ADJ: ClassVar[BDC]
-    """0: no adjustment, the date is kept."""
+    """No adjustment, the date is kept (number 0)."""
     FOLLOWING: ClassVar[BDC]
-    """1: the next business day."""
+    """The next business day (number 1)."""
     MODIFIED_FOLLOWING: ClassVar[BDC]
-    """3: the next business day, unless it falls in the next month: then the previous business day."""
+    """The next business day, unless it falls in the next month, then the previous one (number 3)."""
     PRECEEDING: ClassVar[BDC]
-    """2: the previous business day (the name is spelt so)."""
+    """The previous business day; the name is spelt so (number 2)."""
     __members__: ClassVar[dict[str, BDC]]
     """The named members by name."""
 
@@ -110,17 +110,20 @@ class DCM(_Enum):
     """
 
     ACT_ACT: ClassVar[DCM]
-    """0: named, but no calculation supports it: :func:`year_frac` raises
-    ``ValueError("Unsupported Day Count Method: 0")``, and so does every instrument using it."""
+    """Named, but no calculation supports it (number 0).
+
+    :func:`year_frac` raises ``ValueError("Unsupported Day Count Method: 0")``, and so does every
+    instrument using it."""
     ACT_360: ClassVar[DCM]
-    """1: actual days over 360."""
+    """Actual days over 360 (number 1)."""
     ACT_365: ClassVar[DCM]
-    """2: each calendar year the period touches counts in its own length (365 or 366 days). Across a year
-    end it measures from each date to its own year's boundary (31 December, 1 January; a zero-day stub
+    """Each calendar year the period touches counts in its own length, 365 or 366 days (number 2).
+
+    Across a year end it measures from each date to its own year's boundary (31 December, 1 January; a zero-day stub
     counts one day) and a whole year in between as 31 December less 1 January, so a period of one year is
     not exactly 1.0, and reversed dates in different years give a positive result."""
     ACT_365F: ClassVar[DCM]
-    """3: actual days over 365 (fixed)."""
+    """Actual days over 365, fixed (number 3)."""
     __members__: ClassVar[dict[str, DCM]]
     """The named members by name."""
 

@@ -228,15 +228,15 @@ class QuoteType(_Enum):
     """
 
     RATE: ClassVar[QuoteType]
-    """0: a bill's discount rate or a bond's yield, as a decimal fraction."""
+    """A bill's discount rate or a bond's yield, as a decimal fraction (number 0)."""
     SPREAD: ClassVar[QuoteType]
-    """1: named, but neither instrument takes it."""
+    """Named, but neither instrument takes it (number 1)."""
     PRICE: ClassVar[QuoteType]
-    """2: a bill's price per unit of face."""
+    """A bill's price per unit of face (number 2)."""
     CLEAN_PRICE: ClassVar[QuoteType]
-    """3: a bond's price per unit of face without accrued interest."""
+    """A bond's price per unit of face without accrued interest (number 3)."""
     DIRTY_PRICE: ClassVar[QuoteType]
-    """4: a bond's price per unit of face with accrued interest."""
+    """A bond's price per unit of face with accrued interest (number 4)."""
     __members__: ClassVar[dict[str, QuoteType]]
     """The named members by name."""
 
@@ -249,13 +249,15 @@ class YieldCalcType(_Enum):
     """
 
     CURRENT_YIELD: ClassVar[YieldCalcType]
-    """0: dirty price = accrued interest + ``y / coupon_rate`` (per unit of face)."""
+    """Dirty price = accrued interest + ``y / coupon_rate``, per unit of face (number 0)."""
     SIMPLE_YIELD: ClassVar[YieldCalcType]
-    """1: dirty price = accrued interest + ``(1 / t + coupon_rate) / (1 / t + y)``, ``t`` the years from
-    settlement to maturity counting 365-day years that skip 29 February."""
+    """Dirty price = accrued interest + ``(1 / t + coupon_rate) / (1 / t + y)`` (number 1).
+
+    ``t`` is the years from settlement to maturity, counting 365-day years that skip 29 February."""
     STREET: ClassVar[YieldCalcType]
-    """4: the remaining coupons and the redemption discounted at ``y`` compounded once per coupon period,
-    the first payment a fraction of a period away. Needs a payment frequency of one year or of 1 to 12
+    """The remaining coupons and the redemption discounted at ``y`` compounded per coupon period (number 4).
+
+    The first payment is a fraction of a period away. Needs a payment frequency of one year or of 1 to 12
     months; others raise ``RuntimeError("Caught an unknown exception!")`` with the note ``"PayFreq is not
     supported for Yield Componding computations"``."""
     __members__: ClassVar[dict[str, YieldCalcType]]
@@ -268,9 +270,9 @@ class DiscountingType(_Enum):
     """
 
     CONTINUOUS: ClassVar[DiscountingType]
-    """1: ``df = exp(-r * t)``."""
+    """``df = exp(-r * t)`` (number 1)."""
     SIMPLE: ClassVar[DiscountingType]
-    """0: annual compounding, ``df = (1 + r) ** -t``."""
+    """Annual compounding, ``df = (1 + r) ** -t`` (number 0)."""
     __members__: ClassVar[dict[str, DiscountingType]]
     """The named members by name."""
 
@@ -509,10 +511,11 @@ class InterpolationType(_Enum):
     """How a :class:`ZeroCurve` draws discount factors between (and beyond) its pillars."""
 
     LINEAR: ClassVar[InterpolationType]
-    """0: linear in calendar days on discount factors."""
+    """Linear in calendar days on discount factors (number 0)."""
     LOGLINEAR: ClassVar[InterpolationType]
-    """1: linear in calendar days on the logarithms of discount factors (constant forward rate between
-    pillars)."""
+    """Linear in calendar days on the logarithms of discount factors (number 1).
+
+    A constant forward rate between pillars."""
     __members__: ClassVar[dict[str, InterpolationType]]
     """The named members by name."""
 
