@@ -59,9 +59,9 @@ make_venv() {
 }
 
 # With the book-risk job's libraries (the "book" extra: pandas, pyarrow, holidays, matplotlib,
-# Dask distributed, tqdm).
+# Dask distributed, tqdm) and the documentation's (the "docs" extra: Sphinx, sphinx-autoapi, the theme).
 install_vandrel() {
-    python -m pip install -q --disable-pip-version-check --no-build-isolation ".[book]"
+    python -m pip install -q --disable-pip-version-check --no-build-isolation ".[book,docs]"
 }
 
 # Progress on stderr, so that what the calling script prints stays clean.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs every test: the native unit tests (ctest) and the Python tests (pytest), then both again
-# built with AddressSanitizer and UndefinedBehaviorSanitizer (scripts/test-sanitized.sh).
+# Runs every test: the native unit tests (ctest), the Python tests (pytest), the documentation's
+# build (warnings are errors) and its examples, then ctest and pytest again built with
+# AddressSanitizer and UndefinedBehaviorSanitizer (scripts/test-sanitized.sh).
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
 echo "== Building the native tests in build/native"
@@ -11,5 +12,7 @@ ctest --test-dir build/native --output-on-failure
 
 echo "== Python tests"
 python -m pytest -q
+
+bash scripts/build-docs.sh
 
 bash scripts/test-sanitized.sh
