@@ -1,6 +1,5 @@
 """Sphinx configuration of the documentation site: ``bash scripts/docs.sh`` builds it."""
 
-import logging
 import pathlib
 import shutil
 import sys
@@ -69,21 +68,8 @@ def _skip_member(app, what, name, obj, skip, options):  # noqa: ANN001, ARG001 -
     return skip
 
 
-class _StubImportCycle(logging.Filter):
-    """vandrel.core and vandrel.rates import a class from each other for their annotations, which
-    autoapi reports as a cycle it cannot resolve (and then documents each class in its own module,
-    as it should): that one warning is dropped, every other stays an error."""
-
-    def filter(self, record: logging.LogRecord) -> bool:
-        message = record.getMessage()
-        prefix = "Cannot resolve cyclic import: "
-        return not (message.startswith(prefix)
-                    and set(message.removeprefix(prefix).split(", ")) == {"vandrel.core", "vandrel.rates"})
-
-
 def setup(app):  # noqa: ANN001, ANN201
     app.connect("autoapi-skip-member", _skip_member)
-    logging.getLogger("sphinx.autoapi._mapper").addFilter(_StubImportCycle())
 
 
 # The guide's figures: drawn anew by every build, shown at the resolution they are drawn at.

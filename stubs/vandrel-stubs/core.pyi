@@ -7,7 +7,7 @@ import datetime
 
 from vandrel._state import _Saved
 from vandrel.date import HolidayCalendar
-from vandrel.rates import BondRefDataConfig
+import vandrel.rates
 
 class EvaluationContext(_Saved):
     """What every valuation is made as of: market date, calendars by name, calibration settings, reference data.
@@ -28,7 +28,7 @@ class EvaluationContext(_Saved):
         Calendars by the names instruments give (case-sensitive).
     calibration_config : CalibrationConfig
         Settings of curve calibration.
-    bonds_refdata : BondRefDataConfig
+    bonds_refdata : vandrel.rates.BondRefDataConfig
         Reference data of bills and bonds, carried for callers; no valuation reads it.
 
     Raises
@@ -63,7 +63,7 @@ class EvaluationContext(_Saved):
         market_date: datetime.date,
         calendars: dict[str, HolidayCalendar],
         calibration_config: CalibrationConfig,
-        bonds_refdata: BondRefDataConfig,
+        bonds_refdata: vandrel.rates.BondRefDataConfig,
         /,
     ) -> None: ...
 
@@ -90,7 +90,7 @@ class EvaluationContext(_Saved):
         Curves already calibrated keep their calibration; the settings apply to calibrations to come.
         """
 
-    def _set_bonds_refdata(self, refdata: BondRefDataConfig, /) -> None:
+    def _set_bonds_refdata(self, refdata: vandrel.rates.BondRefDataConfig, /) -> None:
         """Replace the reference data as a whole.
 
         Records under keys both hold are overwritten in place and records under keys ``refdata`` lacks are
@@ -113,7 +113,7 @@ class EvaluationContext(_Saved):
         """
 
     @property
-    def bonds_refdata(self) -> BondRefDataConfig:
+    def bonds_refdata(self) -> vandrel.rates.BondRefDataConfig:
         """The reference data, a view of the context's own; its records can be changed in place."""
 
 class CalibrationConfig(_Saved):

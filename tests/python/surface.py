@@ -21,9 +21,14 @@ CLASSES = {name: value for module in MODULES for name, value in vars(module).ite
 _QUALIFIERS = re.compile(r"\bvandrel\.\w+\.|\b\w+::")
 
 
+def bare_names(text):
+    """A type's text with its module and namespace qualifiers taken off."""
+    return _QUALIFIERS.sub("", text)
+
+
 def signature(func):
     """([(name, type)] of the parameters, result type) from pybind11's signature line."""
-    line = _QUALIFIERS.sub("", func.__doc__.lstrip().splitlines()[0])
+    line = bare_names(func.__doc__.lstrip().splitlines()[0])
     node = ast.parse(f"def {'f' if line.startswith('(') else ''}{line}: ...").body[0]
     return [(a.arg, ast.unparse(a.annotation)) for a in node.args.args], ast.unparse(node.returns)
 

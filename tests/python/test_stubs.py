@@ -14,7 +14,7 @@ import types
 import pytest
 
 import vandrel
-from surface import signature
+from surface import bare_names, signature
 
 STUBS = pathlib.Path(__file__).resolve().parents[2] / "stubs" / "vandrel-stubs"
 # Stub-only bases (in the _*.pyi stubs) that gather what several registered classes offer; their
@@ -74,10 +74,11 @@ def _runtime_signature(func):
 
 
 def _stub_signature(node):
-    """Like _runtime_signature; a Sequence parameter stands for the list pybind11 names (it takes any sequence)."""
+    """Like _runtime_signature; a Sequence parameter stands for the list pybind11 names (it takes any
+    sequence), and a class named with its module (where stubs import each other) by its bare name."""
     params = node.args.posonlyargs + node.args.args
-    types_ = [ast.unparse(a.annotation).replace("Sequence[", "list[") for a in params if a.arg != "self"]
-    return types_, ast.unparse(node.returns)
+    types_ = [bare_names(ast.unparse(a.annotation)).replace("Sequence[", "list[") for a in params if a.arg != "self"]
+    return types_, bare_names(ast.unparse(node.returns))
 
 
 def _compare(owner, body, in_class, path, problems):
@@ -105,7 +106,7 @@ def _compare(owner, body, in_class, path, problems):
             if _stub_signature(node) != _runtime_signature(value):
                 problems.append(f"{where}: {_stub_signature(node)} != {_runtime_signature(value)}")
         elif kind in ("property", "attribute"):
-            declared_type = ast.unparse(node.returns if isinstance(node, ast.FunctionDef) else node)
+            declared_type = bare_names(ast.unparse(node.returns if isinstance(node, ast.FunctionDef) else node))
             if declared_type != _runtime_signature(value.fget)[1]:
                 problems.append(f"{where}: {declared_type} != {_runtime_signature(value.fget)[1]}")
         elif kind == "constant" and type(value).__name__ != ast.unparse(node).split("[")[0]:
