@@ -108,22 +108,28 @@ def totals(table: pd.DataFrame) -> dict[str, float]:
             "valued": int(valued.sum()), "failed": int((~valued).sum())}
 
 
+def _count(number: int, noun: str) -> str:
+    """"1 position", "2 positions": a count in words a summary line can read out."""
+    return f"{number:,} {noun}{'' if number == 1 else 's'}"
+
+
 def _failures(table: pd.DataFrame, shown: int = 3) -> list[str]:
     failed = table[table["error"].ne("")]
     if failed.empty:
         return []
-    lines = [f"Failed: {len(failed):,} positions could not be valued (error column), for these reasons:"]
+    lines = [f"Failed: {_count(len(failed), 'position')} could not be valued (error column), for these reasons:"]
     for error, group in failed.groupby("error", sort=False):
         instruments = ", ".join(group["instrument_id"].drop_duplicates().head(shown))
-        lines.append(f"  {len(group):,} positions on {group['instrument_id'].nunique():,} instrument(s) ({instruments}"
+        lines.append(f"  {_count(len(group), 'position')} on {_count(group['instrument_id'].nunique(), 'instrument')} "
+                     f"({instruments}"
                      f"{', ...' if group['instrument_id'].nunique() > shown else ''}): {error}")
     return lines
 
 
 def _key_rate_lines(hedge: Hedge) -> list[str]:
     profile = hedge.profile
-    lines = [f"Key-rate DV01 of {hedge.selection} ({hedge.positions:,} valued positions), each curve instrument's "
-             "rate moved by 1 bp alone, and its hedge in the curve instruments:",
+    lines = [f"Key-rate DV01 of {hedge.selection} ({_count(hedge.positions, 'valued position')}), each curve "
+             "instrument's rate moved by 1 bp alone, and its hedge in the curve instruments:",
              f"  {'key rate':>8}  {'curve instrument':<18} {'maturity':<10} {'book KRD01':>18} {'hedge face':>20} "
              f"{'hedged KRD01':>13}"]
     lines += [f"  {label:>8}  {row.instrument_id:<18} {pd.Timestamp(row.maturity_date):%Y-%m-%d} "
@@ -186,11 +192,11 @@ def summary(result: BookResult) -> str:
         f"with its +-1 bp shocked copies{_rebuilds(market)}; largest z-spread of its own instruments "
         f"{market['z_spread_bp'].abs().max():.2g} bp",
         result.nss_fit.describe(),
-        f"Book: {run.positions:,} positions holding {run.distinct_instruments:,} distinct instruments "
-        f"({run.instrument_valuations:,} instrument valuations in {run.partitions:,} partitions of up to "
-        f"{run.partition_size:,} positions)",
+        f"Book: {_count(run.positions, 'position')} holding {_count(run.distinct_instruments, 'distinct instrument')} "
+        f"({_count(run.instrument_valuations, 'instrument valuation')} in {_count(run.partitions, 'partition')} of up "
+        f"to {run.partition_size:,} positions)",
         f"Totals: market value {total['market_value_money']:,.2f}, DV01 {total['dv01_money']:,.2f} "
-        f"({total['valued']:,} positions valued, {total['failed']:,} failed)",
+        f"({_count(total['valued'], 'position')} valued, {total['failed']:,} failed)",
         "DV01 by years to maturity:",
     ]
     buckets = dv01_by_bucket(result.table, result.market_date)

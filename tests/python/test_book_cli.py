@@ -38,7 +38,7 @@ def test_writes_the_table_and_the_plot_and_prints_the_summary(book_csv, tmp_path
     lines = done.stdout.splitlines()
     assert lines[0] == "Book risk on Thu 2024-03-28 (curve instruments settle Mon 2024-04-01)"
     assert "(7 positions valued, 1 failed)" in done.stdout
-    assert "1 positions on 1 instrument(s) (OLD): RuntimeError: Caught an unknown exception!; Settlement Date is " \
+    assert "1 position on 1 instrument (OLD): RuntimeError: Caught an unknown exception!; Settlement Date is " \
            "past Maturity" in done.stdout
     assert "valued in this process" in done.stdout and f"Wrote the table (8 rows) to {out}" in done.stdout
 
