@@ -160,7 +160,7 @@ def nss_df(day):
     return math.exp(-rate * t)
 
 
-class BondSpec:
+class BondTerms:
     """A bond's terms and clean-price quote (per unit of face)."""
 
     def __init__(self, dated, maturity, coupon, clean):
@@ -168,7 +168,7 @@ class BondSpec:
 
     @classmethod
     def priced(cls, dated, maturity, coupon, price_noise=0.0, df=true_df):
-        spec = cls(dated, maturity, coupon, 0.0)
+        terms = cls(dated, maturity, coupon, 0.0)
         keys = [dated]
         while keys[-1] < maturity:
             keys.append(add_months(dated, 6 * len(keys)))
@@ -177,8 +177,8 @@ class BondSpec:
             if end > MARKET_DATE:
                 dirty += coupon * (end - start).days / 365 * df(following(end))
         previous = max(k for k in keys if k <= MARKET_DATE)
-        spec.clean = round(dirty - coupon * (MARKET_DATE - previous).days / 365 + price_noise, 6)
-        return spec
+        terms.clean = round(dirty - coupon * (MARKET_DATE - previous).days / 365 + price_noise, 6)
+        return terms
 
 
 def last_coupon_date(maturity):
@@ -189,23 +189,23 @@ def last_coupon_date(maturity):
     return add_months(maturity, -6 * k)
 
 
-def curve_bond_specs():
-    specs = []
+def curve_bond_terms():
+    bonds = []
     for months in CURVE_BOND_MONTHS:
         maturity = following(add_months(dt.date(2024, 3, 15), months))
         coupon = round(0.035 + 0.00005 * months, 4)
-        specs.append(BondSpec.priced(last_coupon_date(maturity), maturity, coupon))
-    return specs
+        bonds.append(BondTerms.priced(last_coupon_date(maturity), maturity, coupon))
+    return bonds
 
 
-def random_bond_specs(count, seed, price_noise, df=true_df):
+def random_bond_terms(count, seed, price_noise, df=true_df):
     rng = random.Random(seed)
-    specs = []
+    bonds = []
     for _ in range(count):
         maturity = add_months(dt.date(2024, 3, rng.randint(2, 28)), rng.randint(12, 358))
         coupon = round(rng.uniform(0.01, 0.065), 5)
-        specs.append(BondSpec.priced(last_coupon_date(maturity), maturity, coupon, rng.gauss(0.0, price_noise), df))
-    return specs
+        bonds.append(BondTerms.priced(last_coupon_date(maturity), maturity, coupon, rng.gauss(0.0, price_noise), df))
+    return bonds
 
 
 # --- building each side's objects -----------------------------------------------------------------
@@ -220,9 +220,9 @@ def v_context():
                                   rates.BondRefDataConfig({}, {}))
 
 
-def v_bond(spec):
-    return rates.Bond("T", "USD", spec.dated, spec.dated, spec.maturity, vd.BDC.FOLLOWING, vd.DCM.ACT_365F, CAL,
-                      spec.clean, spec.coupon, rates.QuoteType.CLEAN_PRICE, 1.0, LAG, SIX_MONTHS, rates.STREET)
+def v_bond(terms):
+    return rates.Bond("T", "USD", terms.dated, terms.dated, terms.maturity, vd.BDC.FOLLOWING, vd.DCM.ACT_365F, CAL,
+                      terms.clean, terms.coupon, rates.QuoteType.CLEAN_PRICE, 1.0, LAG, SIX_MONTHS, rates.STREET)
 
 
 def v_bill(issue, maturity, rate):
@@ -254,19 +254,19 @@ class Market:
     """Both sides' inputs, in each side's own form."""
 
     def __init__(self):
-        self.curve_bonds = curve_bond_specs()
+        self.curve_bonds = curve_bond_terms()
         self.v_bill_args = CURVE_BILLS
         self.q_bill_args = [(qdate(maturity), rate) for _, maturity, rate in CURVE_BILLS]
         self.q_bond_args = [(qdate(s.dated), qdate(s.maturity), s.coupon, s.clean) for s in self.curve_bonds]
         self.df_dates = [add_months(MARKET_DATE, k) for k in range(1, 361)]
         self.q_df_dates = [qdate(d) for d in self.df_dates]
-        self.many = random_bond_specs(2000, 7, 0.004)
-        self.risk = random_bond_specs(500, 11, 0.0004)
-        self.nss = random_bond_specs(20, 13, 0.001, nss_df)
+        self.many = random_bond_terms(2000, 7, 0.004)
+        self.risk = random_bond_terms(500, 11, 0.0004)
+        self.nss = random_bond_terms(20, 13, 0.001, nss_df)
 
     def v_curve(self, ctx):
         instruments = [v_bill(*args) for args in self.v_bill_args]
-        instruments += [v_bond(spec) for spec in self.curve_bonds]
+        instruments += [v_bond(terms) for terms in self.curve_bonds]
         return rates.ZeroCurve("UST", MARKET_DATE, instruments, rates.CONTINUOUS, rates.LOGLINEAR, rates.LOGLINEAR)
 
     def q_curve(self, bill_prices=None, bond_prices=None):

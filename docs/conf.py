@@ -44,7 +44,7 @@ autoapi_root = "api"
 autoapi_add_toctree_entry = False
 autoapi_member_order = "bysource"
 autoapi_python_class_content = "both"
-# The extension's methods carry a leading underscore by contract: private members are its API.
+# The extension's methods carry a leading underscore by design: its underscore members are its API.
 autoapi_options = ["members", "undoc-members", "private-members", "show-inheritance", "show-module-summary",
                    "special-members", "imported-members"]
 # Pickling's hooks are listed once, on the class every object inherits them from.

@@ -1,4 +1,4 @@
-// Python protocols of the registered classes beyond their specified surface:
+// Python protocols of the registered classes beyond their methods:
 // pickling and copying (through pickling.h) and __repr__. Each submodule's are
 // added once all of its classes are registered.
 #pragma once

@@ -119,9 +119,9 @@ def test_loading_under_another_interpreter_is_refused():
         pytest.skip("no Python 3.11 interpreter on this machine")
     script = (
         "import importlib.util, sys\n"
-        "module_spec = importlib.util.spec_from_file_location('vandrel', sys.argv[1])\n"
+        "module_origin = importlib.util.spec_from_file_location('vandrel', sys.argv[1])\n"
         "try:\n"
-        "    importlib.util.module_from_spec(module_spec)\n"
+        "    importlib.util.module_from_spec(module_origin)\n"
         "except ImportError as e:\n"
         "    print(e)\n"
         "else:\n"

@@ -7,9 +7,9 @@ REPORT = pathlib.Path(__file__).resolve().parents[2] / "examples" / "report.py"
 
 
 def test_report_prints_every_instrument_and_tenor(capsys):
-    module_spec = importlib.util.spec_from_file_location("report", REPORT)
-    report = importlib.util.module_from_spec(module_spec)
-    module_spec.loader.exec_module(report)
+    module_origin = importlib.util.spec_from_file_location("report", REPORT)
+    report = importlib.util.module_from_spec(module_origin)
+    module_origin.loader.exec_module(report)
     report.main()
     lines = capsys.readouterr().out.splitlines()
     instrument_lines = [line for line in lines if line.startswith(("Bill ", "4."))]
