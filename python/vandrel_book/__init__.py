@@ -54,11 +54,8 @@ Examples
 --------
 A book of two positions on the example market's ten-year bond, valued in this process:
 
->>> import pathlib
 >>> import pandas as pd
 >>> import vandrel_book as vb
->>> here = pathlib.Path.cwd()
->>> MARKET = next(p for p in (d / "examples/market/ust_2024-03-28.csv" for d in (here, *here.parents)) if p.exists())
 >>> book = pd.DataFrame({"position_id": ["P1", "P2"], "instrument_id": ["T 4.000 02/15/34"] * 2,
 ...                      "face": [1e6, -250_000]})
 >>> result = vb.run_book(MARKET, book, dt.date(2024, 3, 28))

@@ -140,8 +140,6 @@ def main(argv: Sequence[str] | None = None) -> int:
     >>> import tempfile
     >>> import pandas as pd
     >>> from vandrel_book.cli import main
-    >>> here = pathlib.Path.cwd()
-    >>> MARKET = next(p for p in (d / "examples/market/ust_2024-03-28.csv" for d in (here, *here.parents)) if p.exists())
     >>> folder = pathlib.Path(tempfile.mkdtemp())
     >>> pd.DataFrame({"position_id": ["P1"], "instrument_id": ["T 4.000 02/15/34"], "face": [1e6]}).to_csv(
     ...     folder / "book.csv", index=False)

@@ -81,11 +81,8 @@ def key_rate_columns(table: pd.DataFrame) -> list[str]:
 
     Examples
     --------
-    >>> import pathlib
     >>> import pandas as pd
     >>> import vandrel_book as vb
-    >>> here = pathlib.Path.cwd()
-    >>> MARKET = next(p for p in (d / "examples/market/ust_2024-03-28.csv" for d in (here, *here.parents)) if p.exists())
     >>> book = pd.DataFrame({"position_id": ["P1"], "instrument_id": ["OFF-THE-RUN"], "face": [1e6], "kind": ["bond"],
     ...                      "issue_date": ["2020-08-15"], "maturity_date": ["2030-08-15"], "coupon": [0.03],
     ...                      "quote": [0.0425], "quote_type": ["RATE"], "day_count": ["ACT_365F"], "frequency": [2],
@@ -324,11 +321,8 @@ def hedge_book(table: pd.DataFrame, market_table: pd.DataFrame, subset: tuple[st
 
     Examples
     --------
-    >>> import pathlib
     >>> import pandas as pd
     >>> import vandrel_book as vb
-    >>> here = pathlib.Path.cwd()
-    >>> MARKET = next(p for p in (d / "examples/market/ust_2024-03-28.csv" for d in (here, *here.parents)) if p.exists())
     >>> book = pd.DataFrame({"position_id": ["P1"], "instrument_id": ["OFF-THE-RUN"], "face": [1e6], "kind": ["bond"],
     ...                      "issue_date": ["2020-08-15"], "maturity_date": ["2030-08-15"], "coupon": [0.03],
     ...                      "quote": [0.0425], "quote_type": ["RATE"], "day_count": ["ACT_365F"], "frequency": [2],

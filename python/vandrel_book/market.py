@@ -111,11 +111,8 @@ def evaluation_context(market: Market, book: Book, market_date: dt.date) -> core
 
     Examples
     --------
-    >>> import pathlib
     >>> import pandas as pd
     >>> import vandrel_book as vb
-    >>> here = pathlib.Path.cwd()
-    >>> MARKET = next(p for p in (d / "examples/market/ust_2024-03-28.csv" for d in (here, *here.parents)) if p.exists())
     >>> book = pd.DataFrame({"position_id": ["P1"], "instrument_id": ["T 4.000 02/15/34"], "face": [1e6]})
     >>> market, checked = vb.load_inputs(MARKET, book, dt.date(2024, 3, 28))
     >>> ctx = vb.evaluation_context(market, checked, dt.date(2024, 3, 28))
@@ -215,11 +212,8 @@ class Curves:
 
         Examples
         --------
-        >>> import pathlib
         >>> import pandas as pd
         >>> import vandrel_book as vb
-        >>> here = pathlib.Path.cwd()
-        >>> MARKET = next(p for p in (d / "examples/market/ust_2024-03-28.csv" for d in (here, *here.parents)) if p.exists())
         >>> book = pd.DataFrame({"position_id": ["P1"], "instrument_id": ["T 4.000 02/15/34"], "face": [1e6]})
         >>> market, checked = vb.load_inputs(MARKET, book, dt.date(2024, 3, 28))
         >>> curves, fit = vb.build_curves(market, vb.evaluation_context(market, checked, dt.date(2024, 3, 28)))
@@ -327,11 +321,8 @@ def build_curves(market: Market, ctx: core.EvaluationContext, key_rates: bool = 
 
     Examples
     --------
-    >>> import pathlib
     >>> import pandas as pd
     >>> import vandrel_book as vb
-    >>> here = pathlib.Path.cwd()
-    >>> MARKET = next(p for p in (d / "examples/market/ust_2024-03-28.csv" for d in (here, *here.parents)) if p.exists())
     >>> book = pd.DataFrame({"position_id": ["P1"], "instrument_id": ["T 4.000 02/15/34"], "face": [1e6]})
     >>> market, checked = vb.load_inputs(MARKET, book, dt.date(2024, 3, 28))
     >>> ctx = vb.evaluation_context(market, checked, dt.date(2024, 3, 28))

@@ -48,15 +48,8 @@ def dv01_by_bucket(table: pd.DataFrame, market_date: dt.date) -> pd.DataFrame:
 
     Examples
     --------
-    >>> import pathlib
-    >>> import pandas as pd
     >>> import vandrel_book as vb
-    >>> here = pathlib.Path.cwd()
-    >>> MARKET = next(p for p in (d / "examples/market/ust_2024-03-28.csv" for d in (here, *here.parents)) if p.exists())
-    >>> book = pd.DataFrame({"position_id": ["P1", "P2", "P3"],
-    ...                      "instrument_id": ["T 4.000 02/15/34", "B 09/26/24", "T 4.000 02/15/34"],
-    ...                      "face": [1e6, 5e6, -2e5]})
-    >>> result = vb.run_book(MARKET, book, dt.date(2024, 3, 28))
+    >>> result = vb.run_book(MARKET, BOOK, dt.date(2024, 3, 28))
     >>> print(vb.dv01_by_bucket(result.table, result.market_date).round(2).to_string(index_names=False))
             positions  dv01_money
     0-1Y            1      247.22
@@ -90,15 +83,8 @@ def totals(table: pd.DataFrame) -> dict[str, float]:
 
     Examples
     --------
-    >>> import pathlib
-    >>> import pandas as pd
     >>> import vandrel_book as vb
-    >>> here = pathlib.Path.cwd()
-    >>> MARKET = next(p for p in (d / "examples/market/ust_2024-03-28.csv" for d in (here, *here.parents)) if p.exists())
-    >>> book = pd.DataFrame({"position_id": ["P1", "P2", "P3"],
-    ...                      "instrument_id": ["T 4.000 02/15/34", "B 09/26/24", "T 4.000 02/15/34"],
-    ...                      "face": [1e6, 5e6, -2e5]})
-    >>> result = vb.run_book(MARKET, book, dt.date(2024, 3, 28))
+    >>> result = vb.run_book(MARKET, BOOK, dt.date(2024, 3, 28))
     >>> {name: round(value, 2) for name, value in vb.totals(result.table).items()}
     {'market_value_money': 5663900.93, 'dv01_money': 882.32, 'valued': 3, 'failed': 0}
     """
@@ -166,15 +152,8 @@ def summary(result: BookResult) -> str:
 
     Examples
     --------
-    >>> import pathlib
-    >>> import pandas as pd
     >>> import vandrel_book as vb
-    >>> here = pathlib.Path.cwd()
-    >>> MARKET = next(p for p in (d / "examples/market/ust_2024-03-28.csv" for d in (here, *here.parents)) if p.exists())
-    >>> book = pd.DataFrame({"position_id": ["P1", "P2", "P3"],
-    ...                      "instrument_id": ["T 4.000 02/15/34", "B 09/26/24", "T 4.000 02/15/34"],
-    ...                      "face": [1e6, 5e6, -2e5]})
-    >>> result = vb.run_book(MARKET, book, dt.date(2024, 3, 28))
+    >>> result = vb.run_book(MARKET, BOOK, dt.date(2024, 3, 28))
     >>> lines = vb.summary(result).splitlines()
     >>> print(lines[0])
     Book risk on Thu 2024-03-28 (curve instruments settle Mon 2024-04-01)
@@ -238,12 +217,7 @@ def write_table(table: pd.DataFrame, path: str | pathlib.Path) -> None:
     >>> import pathlib
     >>> import pandas as pd
     >>> import vandrel_book as vb
-    >>> here = pathlib.Path.cwd()
-    >>> MARKET = next(p for p in (d / "examples/market/ust_2024-03-28.csv" for d in (here, *here.parents)) if p.exists())
-    >>> book = pd.DataFrame({"position_id": ["P1", "P2", "P3"],
-    ...                      "instrument_id": ["T 4.000 02/15/34", "B 09/26/24", "T 4.000 02/15/34"],
-    ...                      "face": [1e6, 5e6, -2e5]})
-    >>> result = vb.run_book(MARKET, book, dt.date(2024, 3, 28))
+    >>> result = vb.run_book(MARKET, BOOK, dt.date(2024, 3, 28))
     >>> with tempfile.TemporaryDirectory() as folder:
     ...     vb.write_table(result.table, pathlib.Path(folder) / "risk.csv")
     ...     print(pd.read_csv(pathlib.Path(folder) / "risk.csv").shape)
@@ -284,14 +258,8 @@ def plot_curves(result: BookResult, path: str | pathlib.Path) -> None:
     --------
     >>> import tempfile
     >>> import pathlib
-    >>> import pandas as pd
     >>> import vandrel_book as vb
-    >>> here = pathlib.Path.cwd()
-    >>> MARKET = next(p for p in (d / "examples/market/ust_2024-03-28.csv" for d in (here, *here.parents)) if p.exists())
-    >>> book = pd.DataFrame({"position_id": ["P1", "P2", "P3"],
-    ...                      "instrument_id": ["T 4.000 02/15/34", "B 09/26/24", "T 4.000 02/15/34"],
-    ...                      "face": [1e6, 5e6, -2e5]})
-    >>> result = vb.run_book(MARKET, book, dt.date(2024, 3, 28))
+    >>> result = vb.run_book(MARKET, BOOK, dt.date(2024, 3, 28))
     >>> with tempfile.TemporaryDirectory() as folder:
     ...     vb.plot_curves(result, pathlib.Path(folder) / "curves.png")
     ...     print(sorted(path.name for path in pathlib.Path(folder).iterdir()))

@@ -132,15 +132,8 @@ def partitions(book: Book, size: int = PARTITION_SIZE) -> list[Partition]:
 
     Examples
     --------
-    >>> import pathlib
-    >>> import pandas as pd
     >>> import vandrel_book as vb
-    >>> here = pathlib.Path.cwd()
-    >>> MARKET = next(p for p in (d / "examples/market/ust_2024-03-28.csv" for d in (here, *here.parents)) if p.exists())
-    >>> book = pd.DataFrame({"position_id": ["P1", "P2", "P3"],
-    ...                      "instrument_id": ["T 4.000 02/15/34", "B 09/26/24", "T 4.000 02/15/34"],
-    ...                      "face": [1e6, 5e6, -2e5]})
-    >>> market, checked = vb.load_inputs(MARKET, book, dt.date(2024, 3, 28))
+    >>> market, checked = vb.load_inputs(MARKET, BOOK, dt.date(2024, 3, 28))
     >>> [(len(part.positions), len(part.instruments)) for part in vb.partitions(checked, 2)]
     [(2, 2), (1, 1)]
     """
@@ -292,15 +285,8 @@ def run_book(market: TableSource, book: TableSource, market_date: dt.date, *, wo
 
     Examples
     --------
-    >>> import pathlib
-    >>> import pandas as pd
     >>> import vandrel_book as vb
-    >>> here = pathlib.Path.cwd()
-    >>> MARKET = next(p for p in (d / "examples/market/ust_2024-03-28.csv" for d in (here, *here.parents)) if p.exists())
-    >>> book = pd.DataFrame({"position_id": ["P1", "P2", "P3"],
-    ...                      "instrument_id": ["T 4.000 02/15/34", "B 09/26/24", "T 4.000 02/15/34"],
-    ...                      "face": [1e6, 5e6, -2e5]})
-    >>> result = vb.run_book(MARKET, book, dt.date(2024, 3, 28))
+    >>> result = vb.run_book(MARKET, BOOK, dt.date(2024, 3, 28))
     >>> result.table[["position_id", "kind", "clean_price_unit", "yield_dec", "dv01_money"]].round(6)
       position_id  kind  clean_price_unit  yield_dec  dv01_money
     0          P1  bond          0.983984   0.042000  793.869757

@@ -119,10 +119,7 @@ def generate_book(market: TableSource, market_date: dt.date, positions: int, *, 
 
     Examples
     --------
-    >>> import pathlib
     >>> import vandrel_book as vb
-    >>> here = pathlib.Path.cwd()
-    >>> MARKET = next(p for p in (d / "examples/market/ust_2024-03-28.csv" for d in (here, *here.parents)) if p.exists())
     >>> book = vb.generate_book(MARKET, dt.date(2024, 3, 28), 6, pool=20)
     >>> book[["position_id", "instrument_id", "face", "kind", "maturity_date", "quote"]]
       position_id instrument_id        face  kind maturity_date    quote

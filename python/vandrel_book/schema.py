@@ -522,11 +522,8 @@ def load_inputs(market: TableSource, book: TableSource, market_date: dt.date) ->
 
     Examples
     --------
-    >>> import pathlib
     >>> import pandas as pd
     >>> from vandrel_book import InputError, load_inputs
-    >>> here = pathlib.Path.cwd()
-    >>> MARKET = next(p for p in (d / "examples/market/ust_2024-03-28.csv" for d in (here, *here.parents)) if p.exists())
     >>> book = pd.DataFrame({"position_id": ["P1", "P2"], "instrument_id": ["T 4.000 02/15/34", "T 4.000 02/15/34"],
     ...                      "face": [1e6, -250_000]})
     >>> market, checked = load_inputs(MARKET, book, dt.date(2024, 3, 28))

@@ -215,15 +215,8 @@ def value_partition(payload: bytes, partition: Partition) -> pd.DataFrame:
 
     Examples
     --------
-    >>> import pathlib
-    >>> import pandas as pd
     >>> import vandrel_book as vb
-    >>> here = pathlib.Path.cwd()
-    >>> MARKET = next(p for p in (d / "examples/market/ust_2024-03-28.csv" for d in (here, *here.parents)) if p.exists())
-    >>> book = pd.DataFrame({"position_id": ["P1", "P2", "P3"],
-    ...                      "instrument_id": ["T 4.000 02/15/34", "B 09/26/24", "T 4.000 02/15/34"],
-    ...                      "face": [1e6, 5e6, -2e5]})
-    >>> market, checked = vb.load_inputs(MARKET, book, dt.date(2024, 3, 28))
+    >>> market, checked = vb.load_inputs(MARKET, BOOK, dt.date(2024, 3, 28))
     >>> curves, fit = vb.build_curves(market, vb.evaluation_context(market, checked, dt.date(2024, 3, 28)))
     >>> first, second = vb.partitions(checked, 2)
     >>> table = vb.value_partition(curves.pack(), first)
