@@ -16,7 +16,8 @@ public:
     PYBIND11_TYPE_CASTER(Dates::Date, const_name("datetime.date"));
 
     // Accepts datetime.date and its subclasses (so datetime.datetime, whose time
-    // of day and zone are ignored).
+    // of day and zone are ignored), whose fields make a date datetime.date
+    // could hold.
     bool load(handle src, bool) {
         ensure_datetime_api();
         if (!src || !PyDate_Check(src.ptr())) {
@@ -30,9 +31,7 @@ public:
                                      static_cast<unsigned>(PyDateTime_GET_DAY(date)));
             return true;
         }
-        value = Dates::make_date(src.attr("year").cast<int>(), src.attr("month").cast<unsigned>(),
-                                 src.attr("day").cast<unsigned>());
-        return true;
+        return load_fields(src.attr("year"), src.attr("month"), src.attr("day"));
     }
 
     // A year datetime.date cannot hold leaves the ValueError set and returns no
@@ -44,6 +43,30 @@ public:
     }
 
 private:
+    // Fields that datetime.date itself would refuse (not ints, a year outside
+    // 1 to 9999, a month or day that does not exist) are refused like any other
+    // object that is not a date.
+    bool load_fields(handle year, handle month, handle day) {
+        const long y = field(year, 9999);
+        const long m = field(month, 12);
+        const long d = field(day, 31);
+        if (y == 0 || m == 0 || d == 0) {
+            return false;
+        }
+        value = Dates::make_date(static_cast<int>(y), static_cast<unsigned>(m), static_cast<unsigned>(d));
+        return value.ok();
+    }
+
+    // An int from 1 to `largest`, or 0.
+    static long field(handle number, long largest) {
+        if (!PyLong_Check(number.ptr())) {
+            return 0;
+        }
+        int overflow = 0;
+        const long value = PyLong_AsLongAndOverflow(number.ptr(), &overflow);
+        return overflow == 0 && value >= 1 && value <= largest ? value : 0;
+    }
+
     static void ensure_datetime_api() {
         if (!PyDateTimeAPI) {
             PyDateTime_IMPORT;

@@ -36,12 +36,27 @@ py::tuple reduce_object(const py::object& self, const py::handle& type) {
                           self.attr("__getstate__")());
 }
 
+namespace {
+
+void refuse_other_type(const py::handle& self, PyTypeObject* type) {
+    if (!PyObject_TypeCheck(self.ptr(), type)) {
+        throw py::type_error(std::string("__setstate__ of ") + type->tp_name + " needs a " + type->tp_name +
+                             ", not " + Py_TYPE(self.ptr())->tp_name);
+    }
+}
+
+void refuse_live(py::detail::value_and_holder& v_h, PyTypeObject* type) {
+    if (v_h.value_ptr() != nullptr) {
+        throw py::type_error(std::string(type->tp_name) +
+                             " object is already initialised: __setstate__ restores only a new object");
+    }
+}
+
+}  // namespace
+
 py::detail::value_and_holder empty_instance(const py::handle& self, const std::type_info& type) {
     const auto* info = py::detail::get_type_info(type);
-    if (!PyObject_TypeCheck(self.ptr(), info->type)) {
-        throw py::type_error(std::string("__setstate__ of ") + info->type->tp_name + " needs a " +
-                             info->type->tp_name + ", not " + Py_TYPE(self.ptr())->tp_name);
-    }
+    refuse_other_type(self, info->type);
     // Only the instance's own class: a base class's state would not fill a derived class's object.
     const auto& own = py::detail::all_type_info(Py_TYPE(self.ptr()));
     if (own.size() != 1 || own.front() != info) {
@@ -49,10 +64,7 @@ py::detail::value_and_holder empty_instance(const py::handle& self, const std::t
                              Py_TYPE(self.ptr())->tp_name);
     }
     auto v_h = reinterpret_cast<py::detail::instance*>(self.ptr())->get_value_and_holder(info);
-    if (v_h.value_ptr() != nullptr) {
-        throw py::type_error(std::string(info->type->tp_name) +
-                             " object is already initialised: __setstate__ restores only a new object");
-    }
+    refuse_live(v_h, info->type);
     return v_h;
 }
 
@@ -78,6 +90,18 @@ void guard_enumeration(const py::object& type) {
             },
             py::name(name), py::is_method(type));
     }
+    // pybind11 registers an enumeration's __setstate__ as a constructor, which passes over a live
+    // member silently; registered under another name, it refuses one like every other class's.
+    const py::object setstate = type.attr("__dict__")["__setstate__"];
+    type.attr("__setstate__") = py::cpp_function(
+        [type, setstate](const py::handle& member, const py::object& state) {
+            auto* expected = reinterpret_cast<PyTypeObject*>(type.ptr());
+            refuse_other_type(member, expected);
+            auto v_h = reinterpret_cast<py::detail::instance*>(member.ptr())->get_value_and_holder();
+            refuse_live(v_h, expected);
+            return setstate(member, state);
+        },
+        py::name("restore_state"), py::is_method(type));
     // A property keeps its result type in its signature, which the type stubs are checked against.
     const py::object name = type.attr("__dict__")["name"].attr("fget");
     type.attr("name") = py::module_::import("builtins").attr("property")(py::cpp_function(

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iterator>
 #include <stdexcept>
+#include <utility>
 
 #include "core/enums.h"
 #include "core/solvers.h"
@@ -138,8 +139,18 @@ void ZeroCurve::calibrate(const EvaluationContext& ctx) {
     if (_discount_factors.empty()) {
         throw std::runtime_error("Zero curve " + name + " has no pillars: set its quotes before using it");
     }
-    for (const auto& instrument : instruments) {
-        _bootstrap(instrument, ctx);
+    // A failed attempt leaves pillars of its own behind; kept, they would answer the next call
+    // with a curve that was never solved.
+    auto saved_factors = _discount_factors;
+    auto saved_keys = _pillar_keys;
+    try {
+        for (const auto& instrument : instruments) {
+            _bootstrap(instrument, ctx);
+        }
+    } catch (...) {
+        _discount_factors = std::move(saved_factors);
+        _pillar_keys = std::move(saved_keys);
+        throw;
     }
     _is_calibrated = true;
 }

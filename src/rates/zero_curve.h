@@ -46,8 +46,9 @@ public:
     // Quotes go to the instruments in maturity order; all pillars but the curve date's are dropped.
     void set_quotes(const QuoteList& quotes) override;
 
-    // Bootstraps once with the given context; a failure leaves the pillars
-    // written so far and the next call starts over on top of them.
+    // Bootstraps once with the given context. A failure puts back the pillars
+    // the curve had before the attempt, so that every later call fails the
+    // same way until the quotes change.
     void calibrate(const EvaluationContext& ctx);
     // LINEAR or LOGLINEAR in calendar days through lb and ub; outside them the
     // same line extrapolates.

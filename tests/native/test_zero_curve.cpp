@@ -154,13 +154,14 @@ TEST(ZeroCurveBootstrap, LaterOfEqualMaturitiesOverwritesThePillar) {
     }
 }
 
-TEST(ZeroCurveBootstrap, FailureKeepsPillarsAndTheNextCallStartsOverOnThem) {
+TEST(ZeroCurveBootstrap, FailureLeavesThePillarsAsTheyWereAndTheNextCallStartsOver) {
     const auto broken = bill(aug29, 0.05, CLEAN_PRICE);
     auto curve = zero_curve({bill(may30, 0.987), broken});
     const auto ctx = context_on(market_date);
     EXPECT_EQ(thrown_text<std::string>([&] { curve.get_df(ctx, market_date, ACT_360); }),
               "Quote Type: 3not supported for Bills");
-    EXPECT_EQ(curve.get_pillars(), (Pillars{{market_date, 1.0}, {may30, 0.987}}));
+    EXPECT_EQ(curve.get_pillars(), (Pillars{{market_date, 1.0}}));
+    EXPECT_FALSE(curve.is_calibrated());
 
     broken->set_quote(0.975, PRICE);
     EXPECT_EQ(curve.get_df(ctx, aug29, ACT_360), 0.975);

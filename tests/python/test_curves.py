@@ -96,6 +96,26 @@ def test_zero_curve_of_bills(make_bill, ctx):
     assert curve._get_df(ctx, beyond, vd.DCM.ACT_360) == pytest.approx(0.97, abs=1e-15)
 
 
+def test_failed_zero_curve_calibration_leaves_the_curve_as_it_was(treasury_set, ctx):
+    # A bill whose NaN price is stored at once, then a bond whose maturity pillar cannot be solved.
+    instruments = [treasury_set[0], treasury_set[4]]
+    # By number: a quote type read from an instrument follows its later quotes.
+    good = [(inst.quote, Q(int(inst.quote_type))) for inst in instruments]
+    curve = zero_curve(instruments, interpolation=rates.InterpolationType.LOGLINEAR)
+    curve._set_quotes([(math.nan, Q.RATE)] * 2)
+    for _ in range(2):
+        with pytest.raises(RuntimeError) as failed:
+            curve._get_df(ctx, D(2030, 1, 2), vd.DCM.ACT_365F)
+        assert failed.value.__notes__ == ["Solver did not converge after 1000000.000000 iterations"]
+        assert repr(curve).endswith("not calibrated)")
+
+    curve._set_quotes(good)
+    # A new curve over the same instruments, now quoted as they were.
+    fresh = zero_curve(instruments, interpolation=rates.InterpolationType.LOGLINEAR)
+    assert ([curve._get_df(ctx, d, vd.DCM.ACT_365F) for d in TENOR_DATES]
+            == [fresh._get_df(ctx, d, vd.DCM.ACT_365F) for d in TENOR_DATES])
+
+
 def test_zero_curve_calibrates_once_with_the_first_context(treasury_set, make_context):
     later = make_context(D(2024, 3, 15))
     first = zero_curve(treasury_set)

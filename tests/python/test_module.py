@@ -9,6 +9,7 @@ import sys
 import pytest
 
 import vandrel
+from vandrel import core, rates
 from vandrel import date as vd
 
 MODULE_DOC = (
@@ -62,6 +63,20 @@ def test_date_subclass_is_accepted():
 def test_date_subclass_is_read_through_its_attributes():
     days = (dt.date(2024, 1, 15) - dt.date(2000, 1, 1)).days
     assert vd.year_frac(EarlierYearDate(2024, 1, 1), dt.date(2024, 1, 15), vd.DCM.ACT_360) == days / 360
+
+
+def _date_with(**fields):
+    return type("OddDate", (dt.date,), {name: property(lambda self, v=value: v) for name, value in fields.items()})
+
+
+@pytest.mark.parametrize("fields", [{"month": 13}, {"year": -40000}, {"year": 0}, {"year": 10000}, {"day": 30},
+                                    {"day": 2**70}, {"month": "2"}, {"day": 1.0}])
+def test_date_subclass_with_impossible_fields_is_refused_like_a_non_date(fields):
+    odd = _date_with(**fields)(2024, 2, 1)
+    with pytest.raises(TypeError, match=r"^year_frac\(\): incompatible function arguments"):
+        vd.year_frac(odd, dt.date(2024, 3, 1), vd.DCM.ACT_360)
+    with pytest.raises(TypeError, match="incompatible"):
+        core.EvaluationContext(odd, {}, core.CalibrationConfig(10, 1e-6), rates.BondRefDataConfig({}, {}))
 
 
 @pytest.mark.parametrize("bad", [None, "2024-03-15", 20240315, dt.time(12, 0)])

@@ -180,6 +180,17 @@ def test_a_live_object_cannot_be_overwritten(ctx):
     assert bond._flows(ctx) == before
 
 
+def test_a_live_enumeration_member_cannot_be_overwritten():
+    with pytest.raises(TypeError, match="^vandrel.date.BDC object is already initialised"):
+        vd.BDC.FOLLOWING.__setstate__(3)
+    with pytest.raises(TypeError, match="needs a vandrel.date.BDC"):
+        vd.BDC.__setstate__(rates.QuoteType.PRICE, 3)
+    assert int(vd.BDC.FOLLOWING) == 1
+    member = vd.BDC.__new__(vd.BDC)
+    member.__setstate__(3)
+    assert member == vd.BDC.MODIFIED_FOLLOWING
+
+
 def test_uninitialised_objects_do_not_pickle():
     for cls in (vd.Tenor, rates.Bond, rates.YieldCurve, rates.DebtInstrument, core.EvaluationContext):
         for protocol in range(pickle.HIGHEST_PROTOCOL + 1):
