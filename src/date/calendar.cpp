@@ -10,26 +10,37 @@ namespace Calendar {
 using std::chrono::Saturday;
 using std::chrono::Sunday;
 
-HolidayCalendar::HolidayCalendar() : name("NO_HOL"), week_ends{Saturday, Sunday} {}
+HolidayCalendar::HolidayCalendar() : HolidayCalendar("NO_HOL", {}, {Saturday, Sunday}) {}
 
 HolidayCalendar::HolidayCalendar(std::string name, std::vector<Date> holidays,
                                  std::vector<std::chrono::weekday> week_ends)
-    : name(std::move(name)), holidays(std::move(holidays)), week_ends(std::move(week_ends)) {
-    for (unsigned day = 0; day < 7; ++day) {
-        if (std::find(this->week_ends.begin(), this->week_ends.end(), std::chrono::weekday{day}) ==
-            this->week_ends.end()) {
-            return;
-        }
+    : name(std::move(name)), _holidays(std::move(holidays)), _week_ends(std::move(week_ends)) {
+    for (const auto& day : _week_ends) {
+        _weekend_mask |= static_cast<std::uint8_t>(1u << day.c_encoding());
     }
-    throw std::invalid_argument("A holiday calendar needs at least one business day in the week");
+    if (_weekend_mask == 0x7f) {
+        throw std::invalid_argument("A holiday calendar needs at least one business day in the week");
+    }
+    if (_holidays.empty()) {
+        return;
+    }
+    const auto [first, last] = std::minmax_element(_holidays.begin(), _holidays.end());
+    _first_holiday = Dates::serial_day(*first);
+    _holiday_bits.assign(static_cast<std::size_t>(Dates::serial_day(*last) - _first_holiday + 1), false);
+    for (const auto& holiday : _holidays) {
+        _holiday_bits[static_cast<std::size_t>(Dates::serial_day(holiday) - _first_holiday)] = true;
+    }
 }
 
 bool HolidayCalendar::is_bday(const Date& date) const {
+    const std::int64_t serial = Dates::serial_day(date);
     const std::chrono::weekday day{std::chrono::sys_days{date}};
-    if (std::find(week_ends.begin(), week_ends.end(), day) != week_ends.end()) {
+    if ((_weekend_mask >> day.c_encoding()) & 1u) {
         return false;
     }
-    return std::find(holidays.begin(), holidays.end(), date) == holidays.end();
+    const std::int64_t offset = serial - _first_holiday;
+    return offset < 0 || offset >= static_cast<std::int64_t>(_holiday_bits.size()) ||
+           !_holiday_bits[static_cast<std::size_t>(offset)];
 }
 
 namespace {
@@ -39,7 +50,7 @@ namespace {
 // days and at most holidays.size() of those can be holidays, so the search is
 // bounded; passing the bound proves the calendar has no business day at all.
 Date step_to_bday(const Date& date, const HolidayCalendar& cal, int step) {
-    const std::size_t limit = 7 * (cal.holidays.size() + 1);
+    const std::size_t limit = 7 * (cal.holidays().size() + 1);
     std::int64_t serial = Dates::serial_day(date);
     Date current = date;
     for (std::size_t steps = 0; !cal.is_bday(current); ++steps) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -21,11 +22,23 @@ public:
     HolidayCalendar(std::string name, std::vector<Date> holidays,
                     std::vector<std::chrono::weekday> week_ends);
 
+    // Answers from a bit per day, without searching the holidays.
     bool is_bday(const Date& date) const;
 
+    // As given, in the order given.
+    const std::vector<Date>& holidays() const { return _holidays; }
+    const std::vector<std::chrono::weekday>& week_ends() const { return _week_ends; }
+
     std::string name;
-    std::vector<Date> holidays;
-    std::vector<std::chrono::weekday> week_ends;
+
+private:
+    std::vector<Date> _holidays;
+    std::vector<std::chrono::weekday> _week_ends;
+    // Bit (c_encoding) set for each weekend day.
+    std::uint8_t _weekend_mask = 0;
+    // Bit d set when the day _first_holiday + d is a holiday.
+    std::int64_t _first_holiday = 0;
+    std::vector<bool> _holiday_bits;
 };
 
 Date following(const Date& date, const HolidayCalendar& cal);

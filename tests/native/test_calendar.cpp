@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <stdexcept>
+#include <vector>
 
 #include "date/calendar.h"
 
@@ -49,15 +52,33 @@ TEST(ApplyBdc, UnsupportedConventionOnANonBusinessDay) {
 TEST(HolidayCalendar, DefaultAndHolidays) {
     const HolidayCalendar standard;
     EXPECT_EQ(standard.name, "NO_HOL");
-    EXPECT_TRUE(standard.holidays.empty());
-    ASSERT_EQ(standard.week_ends.size(), 2u);
-    EXPECT_EQ(standard.week_ends[0], std::chrono::Saturday);
-    EXPECT_EQ(standard.week_ends[1], std::chrono::Sunday);
+    EXPECT_TRUE(standard.holidays().empty());
+    ASSERT_EQ(standard.week_ends().size(), 2u);
+    EXPECT_EQ(standard.week_ends()[0], std::chrono::Saturday);
+    EXPECT_EQ(standard.week_ends()[1], std::chrono::Sunday);
 
     const HolidayCalendar with_holiday("HOL", {make_date(2024, 3, 18)}, {std::chrono::Saturday, std::chrono::Sunday});
     EXPECT_FALSE(with_holiday.is_bday(make_date(2024, 3, 18)));
     EXPECT_EQ(Calendar::apply_bdc(make_date(2024, 3, 16), with_holiday, FOLLOWING), make_date(2024, 3, 19));
     EXPECT_EQ(Calendar::apply_bdc(make_date(2024, 3, 18), with_holiday, PRECEEDING), make_date(2024, 3, 15));
+}
+
+// Holidays in any order, repeated, and days on either side of the first and last of them.
+TEST(HolidayCalendar, BusinessDaysAreTheDaysNeitherWeekendNorHoliday) {
+    using namespace std::chrono;
+    const std::vector<Dates::Date> holidays{make_date(2024, 12, 25), make_date(2024, 1, 1), make_date(2024, 7, 4),
+                                            make_date(2024, 1, 1), make_date(2024, 12, 28)};
+    const HolidayCalendar cal("HOL", holidays, {Friday, Saturday});
+    EXPECT_EQ(cal.holidays(), holidays);
+    for (sys_days day = sys_days{make_date(2023, 12, 20)}; day <= sys_days{make_date(2025, 1, 10)}; day += days{1}) {
+        const Dates::Date date{day};
+        const weekday week_day{day};
+        const bool expected = week_day != Friday && week_day != Saturday &&
+                              std::find(holidays.begin(), holidays.end(), date) == holidays.end();
+        EXPECT_EQ(cal.is_bday(date), expected) << static_cast<int>(date.year()) << "-"
+                                               << static_cast<unsigned>(date.month()) << "-"
+                                               << static_cast<unsigned>(date.day());
+    }
 }
 
 TEST(HolidayCalendar, ModifiedFollowingRestartsBackwardFromTheDate) {
@@ -72,14 +93,7 @@ TEST(HolidayCalendar, NoBusinessDayIsRefused) {
     using namespace std::chrono;
     const std::vector<weekday> all_week{Sunday, Monday, Tuesday, Wednesday, Thursday, Friday, Saturday};
     EXPECT_THROW(HolidayCalendar("ALL", {}, all_week), std::invalid_argument);
-
-    // A calendar edited into having no business day cannot make an adjustment spin forever.
-    HolidayCalendar edited;
-    edited.week_ends = all_week;
-    edited.holidays = {make_date(2024, 3, 20)};
-    for (auto bdc : {FOLLOWING, PRECEEDING, MODIFIED_FOLLOWING}) {
-        EXPECT_THROW(Calendar::apply_bdc(make_date(2024, 3, 16), edited, bdc), std::invalid_argument);
-    }
+    EXPECT_THROW(HolidayCalendar("ALL", {make_date(2024, 3, 20)}, all_week), std::invalid_argument);
 }
 
 TEST(HolidayCalendar, LongHolidayRunsAreStillCrossed) {

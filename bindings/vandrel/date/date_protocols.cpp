@@ -36,10 +36,10 @@ Tenor load_tenor(const SavedState& state) {
 // Weekend days as numbers, Sunday 0 to Saturday 6.
 py::tuple save_calendar(const HolidayCalendar& calendar) {
     std::vector<unsigned> week_ends;
-    for (const auto& day : calendar.week_ends) {
+    for (const auto& day : calendar.week_ends()) {
         week_ends.push_back(day.c_encoding());
     }
-    return py::make_tuple(calendar.name, calendar.holidays, week_ends);
+    return py::make_tuple(calendar.name, calendar.holidays(), week_ends);
 }
 
 HolidayCalendar load_calendar(const SavedState& state) {
@@ -57,13 +57,13 @@ HolidayCalendar load_calendar(const SavedState& state) {
 std::string calendar_repr(const HolidayCalendar& calendar) {
     static const char* const names[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     std::string week_ends;
-    for (const auto& day : calendar.week_ends) {
+    for (const auto& day : calendar.week_ends()) {
         if (!week_ends.empty()) {
             week_ends += ' ';
         }
         week_ends += names[day.c_encoding()];
     }
-    return "HolidayCalendar(" + quoted(calendar.name) + ", " + std::to_string(calendar.holidays.size()) +
+    return "HolidayCalendar(" + quoted(calendar.name) + ", " + std::to_string(calendar.holidays().size()) +
            " holidays, weekend " + (week_ends.empty() ? "none" : week_ends) + ")";
 }
 
