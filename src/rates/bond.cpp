@@ -107,7 +107,24 @@ double Bond::unit_accrued_interests(const EvaluationContext& ctx) {
     return accrued;
 }
 
+template <typename Compute>
+double Bond::_remembered(std::optional<QuoteMemo>& memo, const EvaluationContext& ctx, Compute compute) {
+    if (memo && memo->market_date == ctx.market_date && memo->generation == _cache_generation() &&
+        memo->quote == get_quote() && memo->quote_type == get_quote_type()) {
+        return memo->value;
+    }
+    const double value = compute();
+    memo = QuoteMemo{ctx.market_date, _cache_generation(), get_quote(), get_quote_type(), value};
+    return value;
+}
+
+// Found once per quote while the caches it reads stay as they are: prices,
+// spreads and risk measures all start from it.
 double Bond::dirty_price(const EvaluationContext& ctx) {
+    return _remembered(_dirty_price, ctx, [this, &ctx] { return _dirty_price_from_quote(ctx); });
+}
+
+double Bond::_dirty_price_from_quote(const EvaluationContext& ctx) {
     switch (get_quote_type()) {
         case DIRTY_PRICE:
             return get_quote();
@@ -133,13 +150,7 @@ double Bond::yield(const EvaluationContext& ctx) {
     if (get_quote_type() == RATE) {
         return get_quote();
     }
-    if (_yield && _yield->market_date == ctx.market_date && _yield->generation == _cache_generation() &&
-        _yield->quote == get_quote() && _yield->quote_type == get_quote_type()) {
-        return _yield->value;
-    }
-    const double value = dirty_price_to_yield(dirty_price(ctx), ctx);
-    _yield = YieldMemo{ctx.market_date, _cache_generation(), get_quote(), get_quote_type(), value};
-    return value;
+    return _remembered(_yield, ctx, [this, &ctx] { return dirty_price_to_yield(dirty_price(ctx), ctx); });
 }
 
 double Bond::yield_to_dirty_price(double yield_rate, const EvaluationContext& ctx) {

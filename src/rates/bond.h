@@ -75,14 +75,19 @@ public:
     const rates::enums::YieldCalcType& get_yield_type() const { return yield_type; }
 
 private:
-    // A yield found from a price, with what it was found against.
-    struct YieldMemo {
+    // A figure found from the quote, with what it was found against.
+    struct QuoteMemo {
         Dates::Date market_date;
         std::uint64_t generation;
         double quote;
         rates::enums::QuoteType quote_type;
         double value;
     };
+    // The memo's value while the market date, the caches and the quote are
+    // those it was found against; otherwise `compute`'s, remembered.
+    template <typename Compute>
+    double _remembered(std::optional<QuoteMemo>& memo, const EvaluationContext& ctx, Compute compute);
+    double _dirty_price_from_quote(const EvaluationContext& ctx);
 
     // The caches themselves, read without copying.
     const SimpleSchedule& _full_schedule_of(const EvaluationContext& ctx);
@@ -104,7 +109,8 @@ private:
     // generation they were computed at: while no cache changes, computing them
     // again would give the same bits.
     std::optional<std::pair<std::uint64_t, double>> _unit_accrued;
-    std::optional<YieldMemo> _yield;
+    std::optional<QuoteMemo> _dirty_price;
+    std::optional<QuoteMemo> _yield;
 };
 
 }  // namespace LinearInstruments

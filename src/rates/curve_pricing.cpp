@@ -4,6 +4,7 @@
 
 #include "rates/bill.h"
 #include "rates/bond.h"
+#include "rates/flow_valuation.h"
 
 namespace LinearInstruments {
 
@@ -45,11 +46,8 @@ double price_flows_from_curve(const PayFlows& flows, const std::shared_ptr<Yield
     if (!curve) {
         throw std::invalid_argument("Cannot price flows over an empty curve");
     }
-    double value = 0.0;
-    for (const auto& [flow_date, year_fraction, flow_val] : flows) {
-        value = value + (curve->get_df(ctx, flow_date, day_count) + spread) * flow_val;
-    }
-    return value;
+    return value_of_flows(
+        flows, [&](std::size_t index) { return curve->get_df(ctx, std::get<0>(flows[index]), day_count); }, spread);
 }
 
 }  // namespace LinearInstruments

@@ -4,10 +4,8 @@
 #include <memory>
 #include <utility>
 
-#include "core/solvers.h"
-#include "rates/bill.h"
-#include "rates/bond.h"
 #include "rates/curve_pricing.h"
+#include "rates/flow_valuation.h"
 #include "rates/risk_curves.h"
 
 namespace LinearInstruments {
@@ -16,33 +14,6 @@ namespace {
 
 using RiskCurves::RiskYieldCurveSet;
 using YieldCurves::YieldCurve;
-
-constexpr double shock_size = 0.0001;
-
-template <typename Inst>
-struct PriceTable;
-
-template <>
-struct PriceTable<Bill> {
-    // A bill's single flow is rebuilt on every call, as its schedule is.
-    static PayFlows unit_flows(Bill& bill, const EvaluationContext& ctx) { return bill.unit_flows(ctx); }
-    static double z_spread_target(Bill& bill, const EvaluationContext& ctx) { return bill.price(ctx); }
-    static double reference_price(Bill& bill, const EvaluationContext& ctx) { return bill.price(ctx); }
-    // A Bill accrues nothing: its shocked values are used as they are.
-    static double convexity_accrued(Bill&, const EvaluationContext&) { return 0.0; }
-};
-
-template <>
-struct PriceTable<Bond> {
-    static const PayFlows& unit_flows(Bond& bond, const EvaluationContext& ctx) {
-        return bond.cached_unit_flows(ctx);
-    }
-    static double z_spread_target(Bond& bond, const EvaluationContext& ctx) { return bond.dirty_price(ctx); }
-    static double reference_price(Bond& bond, const EvaluationContext& ctx) { return bond.clean_price(ctx); }
-    static double convexity_accrued(Bond& bond, const EvaluationContext& ctx) {
-        return bond.unit_accrued_interests(ctx);
-    }
-};
 
 // Per unit of face, like the prices it is compared with; the flows are
 // fetched anew for every valuation.
@@ -54,10 +25,9 @@ double value_over(Inst& inst, const std::shared_ptr<YieldCurve>& curve, const Ev
 template <typename Inst>
 double z_spread_over(Inst& inst, const EvaluationContext& ctx, const std::shared_ptr<YieldCurve>& curve) {
     const double tgt = PriceTable<Inst>::z_spread_target(inst, ctx);
-    auto value_at_spread = [&ctx, instrument = &inst, &curve](double spread) {
+    return solve_spread(tgt, [&ctx, instrument = &inst, &curve](double spread) {
         return value_over(*instrument, curve, ctx, spread);
-    };
-    return Solvers::new_raph_solve(value_at_spread, tgt, 1e-9, 1000000.0, 0.05, 1e-6);
+    });
 }
 
 // The curves shocked up and down, and the z-spread over the unshocked one,
@@ -82,17 +52,17 @@ double duration_of(Inst& inst, RiskYieldCurveSet curve, const EvaluationContext&
     const auto shocked = shocked_curves(inst, curve, ctx);
     const double up_pv = value_over(inst, shocked.up_curve, ctx, shocked.spread);
     const double dn_pv = value_over(inst, shocked.dn_curve, ctx, shocked.spread);
-    return (dn_pv - up_pv) / (PriceTable<Inst>::reference_price(inst, ctx) * 0.0002);
+    return duration_from_shocks(up_pv, dn_pv, PriceTable<Inst>::reference_price(inst, ctx));
 }
 
 template <typename Inst>
 double convexity_of(Inst& inst, RiskYieldCurveSet curve, const EvaluationContext& ctx) {
     const auto shocked = shocked_curves(inst, curve, ctx);
     const double accrued_int = PriceTable<Inst>::convexity_accrued(inst, ctx);
-    const double up_pv = value_over(inst, shocked.up_curve, ctx, shocked.spread) - accrued_int;
+    const double up_value = value_over(inst, shocked.up_curve, ctx, shocked.spread);
     const double price = PriceTable<Inst>::reference_price(inst, ctx);
-    const double dn_pv = value_over(inst, shocked.dn_curve, ctx, shocked.spread) - accrued_int;
-    return (dn_pv - 2 * price + up_pv) / (price * 2e-08);
+    const double down_value = value_over(inst, shocked.dn_curve, ctx, shocked.spread);
+    return convexity_from_shocks(up_value, down_value, accrued_int, price);
 }
 
 // Both money measures hand a further copy of the set to the measure they scale.
@@ -109,6 +79,16 @@ double effective_convexity_of(Inst& inst, const RiskYieldCurveSet& curve, const 
 }
 
 }  // namespace
+
+double duration_from_shocks(double up_value, double down_value, double reference_price) {
+    return (down_value - up_value) / (reference_price * 0.0002);
+}
+
+double convexity_from_shocks(double up_value, double down_value, double accrued, double reference_price) {
+    const double up_pv = up_value - accrued;
+    const double dn_pv = down_value - accrued;
+    return (dn_pv - 2 * reference_price + up_pv) / (reference_price * 2e-08);
+}
 
 double Bill::z_spread(const EvaluationContext& ctx, const std::shared_ptr<YieldCurve>& curve) {
     return z_spread_over(*this, ctx, curve);

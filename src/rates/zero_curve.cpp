@@ -6,11 +6,11 @@
 #include <stdexcept>
 #include <utility>
 
-#include "core/enums.h"
 #include "core/solvers.h"
 #include "date/day_count.h"
 #include "rates/curve_pricing.h"
 #include "rates/instruments.h"
+#include "rates/interpolation.h"
 
 namespace YieldCurves {
 
@@ -114,21 +114,8 @@ void ZeroCurve::restore_calibration(const std::map<Dates::Date, double>& pillars
 double ZeroCurve::interpolate_df(const Pillar& lb, const Pillar& ub, const Dates::Date& dt) const {
     const auto total_duration = Dates::serial_day(ub.first) - Dates::serial_day(lb.first);
     const auto duration = Dates::serial_day(dt) - Dates::serial_day(lb.first);
-    return _interpolate_scaled(_scaled(lb.second), _scaled(ub.second), duration, total_duration);
-}
-
-double ZeroCurve::_scaled(double df) const { return interpolation_type == LOGLINEAR ? std::log(df) : df; }
-
-double ZeroCurve::_interpolate_scaled(double lb, double ub, std::int64_t duration,
-                                      std::int64_t total_duration) const {
-    const double scaled = lb + ((ub - lb) * static_cast<double>(duration)) / static_cast<double>(total_duration);
-    switch (interpolation_type) {
-        case LINEAR:
-            return scaled;
-        case LOGLINEAR:
-            return std::exp(scaled);
-    }
-    throw std::runtime_error("Interpolation Type: " + Enums::enumToString(interpolation_type) + " is not supported");
+    return interpolate_scaled(interpolation_type, scaled_df(interpolation_type, lb.second),
+                              scaled_df(interpolation_type, ub.second), duration, total_duration);
 }
 
 void ZeroCurve::calibrate(const EvaluationContext& ctx) {
@@ -184,17 +171,18 @@ double ZeroCurve::_solve_maturity_df(double target, double value, const DatedAmo
     const Pillar lb = _last_pillar_before(dfs_to_solve.front().first);
     const auto& [flow_date, flow_val] = maturity_flow;
     // Every trial interpolates between the same two dates, from the same lower pillar.
-    const double lb_scaled = _scaled(lb.second);
+    const double lb_scaled = scaled_df(interpolation_type, lb.second);
     const std::int64_t lb_day = Dates::serial_day(lb.first);
     const std::int64_t total_duration = Dates::serial_day(flow_date) - lb_day;
     // Leaves the pillars of its last evaluation behind; the solver's last
     // evaluation is at the root it returns, so they match the solved pillar.
-    auto price_at_maturity_df = [this, &dfs_to_solve, value, flow_val, lb_scaled, lb_day, total_duration](double x) {
+    auto price_at_maturity_df = [this, &dfs_to_solve, value, flow_val, lb_scaled, lb_day,
+                                 total_duration](double x) {
         double pv = value + x * flow_val;
-        const double ub_scaled = _scaled(x);
+        const double ub_scaled = scaled_df(interpolation_type, x);
         for (const auto& [date, amount] : dfs_to_solve) {
             const std::int64_t duration = Dates::serial_day(date) - lb_day;
-            const double df = _interpolate_scaled(lb_scaled, ub_scaled, duration, total_duration);
+            const double df = interpolate_scaled(interpolation_type, lb_scaled, ub_scaled, duration, total_duration);
             pv += amount * df;
             _store_or_replace(date, df);
         }

@@ -68,11 +68,6 @@ private:
     double _solve_maturity_df(double target, double value, const DatedAmount& maturity_flow,
                               const std::vector<DatedAmount>& dfs_to_solve);
     Pillar _last_pillar_before(const Dates::Date& dt) const;
-    // Interpolation runs on discount factors (LINEAR) or on their logarithms (LOGLINEAR): _scaled
-    // maps a discount factor there, _interpolate_scaled draws the line through two scaled values
-    // and maps the point on it back.
-    double _scaled(double df) const;
-    double _interpolate_scaled(double lb, double ub, std::int64_t duration, std::int64_t total_duration) const;
     double _extrapolate(const Dates::Date& dt) const;
 
     // The number of pillars before dt, which is where dt's pillar is or would go.

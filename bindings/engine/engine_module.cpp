@@ -1,0 +1,199 @@
+// vandrel_book._engine: the book job's batch valuation, columns in and columns
+// out, valued with the interpreter lock released. Conversion only; the work is
+// the core library's (src/book).
+#include <cstdint>
+#include <exception>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include "book/batch_valuation.h"
+#include "book/instrument_table.h"
+#include "error_notes.h"
+
+namespace py = pybind11;
+
+namespace {
+
+using Factors = py::array_t<double, py::array::c_style | py::array::forcecast>;
+
+// An instrument table over the caller's columns, which it holds while the
+// table points into them.
+class Columns {
+public:
+    Columns(const py::dict& columns, std::size_t rows, const std::vector<std::string>& calendar_names,
+            const std::vector<std::string>& tenors)
+        : _columns(columns), _rows(rows) {
+        table.size = rows;
+        take("kind", table.kind);
+        take("issue_date", table.issue_date);
+        take("dated_date", table.dated_date);
+        take("maturity_date", table.maturity_date);
+        take("coupon", table.coupon);
+        take("quote", table.quote);
+        take("quote_type", table.quote_type);
+        take("day_count", table.day_count);
+        take("business_day_convention", table.business_day_convention);
+        take("yield_type", table.yield_type);
+        take("calendar", table.calendar);
+        take("settlement_lag", table.settlement_lag);
+        take("frequency", table.frequency);
+        table.calendar_names = calendar_names;
+        for (const auto& text : tenors) {
+            table.tenors.emplace_back(text);
+        }
+    }
+
+    Book::InstrumentTable table;
+
+private:
+    template <typename T>
+    void take(const char* name, const T*& field) {
+        if (!_columns.contains(name)) {
+            throw py::key_error(std::string("the instrument columns lack ") + name);
+        }
+        auto column = py::array_t<T, py::array::c_style | py::array::forcecast>::ensure(_columns[name]);
+        if (!column || column.ndim() != 1 || static_cast<std::size_t>(column.shape(0)) != _rows) {
+            throw py::value_error(std::string("the instrument column ") + name + " is not a column of " +
+                                  std::to_string(_rows) + " numbers");
+        }
+        field = column.data();
+        _held.push_back(std::move(column));
+    }
+
+    const py::dict& _columns;
+    std::size_t _rows;
+    std::vector<py::array> _held;
+};
+
+// (name, holidays as serial days, weekend days numbered from Sunday 0) per calendar.
+using CalendarRule = std::tuple<std::string, std::vector<std::int64_t>, std::vector<unsigned>>;
+
+EvaluationContext context_of(std::int64_t market_date, const std::vector<CalendarRule>& calendars) {
+    EvaluationContext::CalendarMap by_name;
+    for (const auto& [name, holidays, week_ends] : calendars) {
+        std::vector<Dates::Date> days;
+        for (const std::int64_t day : holidays) {
+            days.push_back(Dates::from_serial_day(day));
+        }
+        std::vector<std::chrono::weekday> weekend;
+        for (const unsigned day : week_ends) {
+            weekend.emplace_back(day);
+        }
+        by_name.insert_or_assign(name, Calendar::HolidayCalendar(name, std::move(days), std::move(weekend)));
+    }
+    return EvaluationContext(Dates::from_serial_day(market_date), by_name, {}, {});
+}
+
+Book::BookCurves curves_of(const std::vector<std::int64_t>& days, const Factors& discount_factors,
+                           std::int32_t interpolation, std::size_t key_rates,
+                           const std::optional<std::vector<double>>& nss, std::int32_t nss_discounting) {
+    if (discount_factors.ndim() != 2 || static_cast<std::size_t>(discount_factors.shape(1)) != days.size()) {
+        throw py::value_error("discount factors are a row per curve and a column per pillar date");
+    }
+    std::vector<std::vector<double>> rows;
+    for (py::ssize_t curve = 0; curve < discount_factors.shape(0); ++curve) {
+        const double* row = discount_factors.data(curve, 0);
+        rows.emplace_back(row, row + days.size());
+    }
+    std::optional<YieldCurveModels::NielsonSiegelSvenssonModel> model;
+    if (nss) {
+        if (nss->size() != 6) {
+            throw py::value_error("an NSS model has six parameters");
+        }
+        const auto& p = *nss;
+        model.emplace(p[0], p[1], p[2], p[3], p[4], p[5]);
+    }
+    return Book::BookCurves(
+        YieldCurves::DiscountGrid(days, rows, static_cast<rates::enums::InterpolationType>(interpolation)), key_rates,
+        model, static_cast<rates::enums::DiscountingType>(nss_discounting));
+}
+
+// The Python exception a failure raises from a function of this module.
+py::object exception_of(const std::exception_ptr& failure) {
+    try {
+        py::cpp_function([failure] { std::rethrow_exception(failure); })();
+    } catch (py::error_already_set& raised) {
+        return raised.value();
+    }
+    return py::none();
+}
+
+py::array_t<double> column(std::vector<double>&& values) {
+    auto* held = new std::vector<double>(std::move(values));
+    const py::capsule owner(held, [](void* data) { delete static_cast<std::vector<double>*>(data); });
+    return py::array_t<double>(static_cast<py::ssize_t>(held->size()), held->data(), owner);
+}
+
+py::tuple value_instruments(const py::dict& instrument_columns, std::size_t rows,
+                            const std::vector<std::string>& calendar_names, const std::vector<std::string>& tenors,
+                            const std::vector<CalendarRule>& calendars, std::int64_t market_date,
+                            const std::vector<std::int64_t>& days, const Factors& discount_factors,
+                            std::int32_t interpolation, std::size_t key_rates,
+                            const std::optional<std::vector<double>>& nss, std::int32_t nss_discounting,
+                            unsigned threads) {
+    const Columns columns(instrument_columns, rows, calendar_names, tenors);
+    const Book::InstrumentTable& table = columns.table;
+    const EvaluationContext ctx = context_of(market_date, calendars);
+    const Book::BookCurves curves = curves_of(days, discount_factors, interpolation, key_rates, nss, nss_discounting);
+    Book::UnitFigures figures(0, 0);
+    {
+        py::gil_scoped_release released;
+        figures = Book::value_instruments(table, curves, ctx, threads);
+    }
+    py::dict out;
+    out["clean_price_unit"] = column(std::move(figures.clean_price));
+    out["dirty_price_unit"] = column(std::move(figures.dirty_price));
+    out["accrued_unit"] = column(std::move(figures.accrued));
+    out["yield_dec"] = column(std::move(figures.yield));
+    out["z_spread_bp"] = column(std::move(figures.z_spread_bp));
+    out["nss_yield_dec"] = column(std::move(figures.nss_yield));
+    out["nss_spread_bp"] = column(std::move(figures.nss_spread_bp));
+    out["duration_years"] = column(std::move(figures.duration));
+    out["convexity_years2"] = column(std::move(figures.convexity));
+    auto key_rate_figures = column(std::move(figures.key_rates));
+    key_rate_figures.resize({static_cast<py::ssize_t>(rows), static_cast<py::ssize_t>(key_rates)});
+    py::list failures;
+    for (std::size_t row = 0; row < rows; ++row) {
+        if (figures.failures[row]) {
+            failures.append(py::make_tuple(row, exception_of(figures.failures[row])));
+        }
+    }
+    return py::make_tuple(out, key_rate_figures, failures);
+}
+
+std::tuple<std::vector<std::int64_t>, std::vector<std::vector<double>>> common_grid(
+    const std::vector<std::vector<std::int64_t>>& days, const std::vector<std::vector<double>>& discount_factors,
+    std::int32_t interpolation) {
+    const auto grid = YieldCurves::DiscountGrid::on_common_days(
+        days, discount_factors, static_cast<rates::enums::InterpolationType>(interpolation));
+    std::vector<std::vector<double>> rows(grid.curve_count());
+    for (std::size_t curve = 0; curve < grid.curve_count(); ++curve) {
+        for (std::size_t pillar = 0; pillar < grid.days().size(); ++pillar) {
+            rows[curve].push_back(grid.df(curve, {pillar, pillar, 0, 0, true}));
+        }
+    }
+    return {grid.days(), rows};
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_engine, m) {
+    m.doc() = "The book job's batch valuation: instrument terms as columns in, per-unit figures as columns out.";
+    Bindings::register_error_notes();
+    m.def("value_instruments", &value_instruments, py::arg("columns"), py::arg("rows"), py::arg("calendar_names"),
+          py::arg("tenors"), py::arg("calendars"), py::arg("market_date"), py::arg("days"),
+          py::arg("discount_factors"), py::arg("interpolation"), py::arg("key_rates"), py::arg("nss"),
+          py::arg("nss_discounting"), py::arg("threads"),
+          "Per-unit figures of each instrument row: (columns by name, key-rate DV01s as rows x key rates, "
+          "[(row, exception)] of the rows that could not be valued).");
+    m.def("common_grid", &common_grid, py::arg("days"), py::arg("discount_factors"), py::arg("interpolation"),
+          "Curves with pillar dates of their own put on the union of those dates: (days, a row of factors per "
+          "curve).");
+}

@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "book/batch_valuation.h"
+#include "curve_fixtures.h"
+#include "rates/risk_curves.h"
+#include "rates/zero_curve.h"
+
+using namespace curve_fixtures;
+using LinearInstruments::Bill;
+using LinearInstruments::Bond;
+
+namespace {
+
+// Three instruments: a bill by price, a bond by clean price, a bond that matured before the market date.
+struct Table {
+    std::vector<std::int8_t> kind{0, 1, 1};
+    std::vector<std::int64_t> issue{Dates::serial_day(make_date(2024, 1, 4)),
+                                    Dates::serial_day(make_date(2024, 1, 15)),
+                                    Dates::serial_day(make_date(2020, 1, 15))};
+    std::vector<std::int64_t> maturity{Dates::serial_day(make_date(2024, 8, 29)),
+                                       Dates::serial_day(make_date(2031, 1, 15)),
+                                       Dates::serial_day(make_date(2024, 1, 15))};
+    std::vector<double> coupon{0.0, 0.035, 0.02};
+    std::vector<double> quote{0.976, 0.97, 0.99};
+    std::vector<std::int32_t> quote_type{PRICE, CLEAN_PRICE, CLEAN_PRICE};
+    std::vector<std::int32_t> day_count{ACT_360, ACT_365F, ACT_365F};
+    std::vector<std::int32_t> bdc{FOLLOWING, FOLLOWING, FOLLOWING};
+    std::vector<std::int32_t> yield_type{STREET, STREET, STREET};
+    std::vector<std::int32_t> calendar{0, 0, 0};
+    std::vector<std::int32_t> lag{0, 0, 0};
+    std::vector<std::int32_t> frequency{1, 1, 1};
+
+    Book::InstrumentTable view() const {
+        Book::InstrumentTable table;
+        table.size = kind.size();
+        table.kind = kind.data();
+        table.issue_date = issue.data();
+        table.dated_date = issue.data();
+        table.maturity_date = maturity.data();
+        table.coupon = coupon.data();
+        table.quote = quote.data();
+        table.quote_type = quote_type.data();
+        table.day_count = day_count.data();
+        table.business_day_convention = bdc.data();
+        table.yield_type = yield_type.data();
+        table.calendar = calendar.data();
+        table.settlement_lag = lag.data();
+        table.frequency = frequency.data();
+        table.calendar_names = {"CAL"};
+        table.tenors = {Tenor("0D"), Tenor("6M")};
+        return table;
+    }
+};
+
+std::vector<double> factors_on(const std::shared_ptr<YieldCurves::YieldCurve>& curve,
+                               const std::vector<std::int64_t>& days) {
+    auto& zero = dynamic_cast<YieldCurves::ZeroCurve&>(*curve);
+    std::vector<double> factors;
+    for (const auto& [date, df] : zero.get_pillars()) {
+        factors.push_back(df);
+    }
+    EXPECT_EQ(factors.size(), days.size());
+    return factors;
+}
+
+}  // namespace
+
+// The figures of the instruments' own methods over the curves the grid was
+// made of: the same bits where no curve is asked, the rounding of the
+// interpolation and of the spread search's slope where one is.
+TEST(BatchValuation, FiguresAreTheInstrumentsOwnAndFailuresStayOnTheirRows) {
+    const auto ctx = context_on(market_date);
+    const auto base = std::make_shared<YieldCurves::ZeroCurve>(
+        "Z", market_date,
+        YieldCurves::InstrumentList{bill(make_date(2024, 5, 30), 0.99), bond(make_date(2034, 1, 17), 0.04)}, CONTINUOUS,
+        LOGLINEAR, LOGLINEAR);
+    RiskCurves::RiskYieldCurveSet risk(base);
+    std::vector<std::shared_ptr<YieldCurves::YieldCurve>> curves{base, risk.get_parallel_curve(0.0001, ctx),
+                                                                 risk.get_parallel_curve(-0.0001, ctx)};
+    std::vector<std::int64_t> days;
+    for (auto& curve : curves) {
+        curve->get_df(ctx, market_date, ACT_365F);
+    }
+    for (const auto& [date, df] : dynamic_cast<YieldCurves::ZeroCurve&>(*base).get_pillars()) {
+        days.push_back(Dates::serial_day(date));
+    }
+    std::vector<std::vector<double>> rows;
+    for (const auto& curve : curves) {
+        rows.push_back(factors_on(curve, days));
+    }
+    const YieldCurveModels::NielsonSiegelSvenssonModel model(0.04, -0.01, 0.0, 0.0, 1.5, 6.0);
+    const Book::BookCurves book_curves(YieldCurves::DiscountGrid(days, rows, LOGLINEAR), 0, model, CONTINUOUS);
+    const Table table;
+    for (const unsigned threads : {1u, 3u}) {
+        const auto figures = Book::value_instruments(table.view(), book_curves, ctx, threads);
+
+        Bill the_bill("", "", make_date(2024, 1, 4), make_date(2024, 8, 29), FOLLOWING, ACT_360, "CAL", 0.976, PRICE,
+                      1.0, Tenor("0D"));
+        Bond the_bond("", "", make_date(2024, 1, 15), make_date(2024, 1, 15), make_date(2031, 1, 15), FOLLOWING,
+                      ACT_365F, "CAL", 0.97, 0.035, CLEAN_PRICE, 1.0, Tenor("0D"), Tenor("6M"), STREET);
+        EXPECT_EQ(figures.dirty_price[0], the_bill.price(ctx));
+        EXPECT_EQ(figures.yield[0], the_bill.yield(ctx));
+        EXPECT_EQ(figures.clean_price[1], 0.97);
+        EXPECT_EQ(figures.dirty_price[1], the_bond.dirty_price(ctx));
+        EXPECT_EQ(figures.accrued[1], the_bond.unit_accrued_interests(ctx));
+        EXPECT_EQ(figures.yield[1], the_bond.yield(ctx));
+        EXPECT_NEAR(figures.z_spread_bp[1], 1e4 * the_bond.z_spread(ctx, base), 1e-6);
+        EXPECT_NEAR(figures.duration[1], the_bond.duration(risk, ctx), 1e-9);
+        EXPECT_NEAR(figures.convexity[1], the_bond.convexity(risk, ctx), 1e-2);
+        EXPECT_NEAR(figures.duration[0], the_bill.duration(risk, ctx), 1e-9);
+
+        EXPECT_FALSE(std::isnan(figures.nss_yield[1]));
+        EXPECT_EQ(figures.nss_spread_bp[1], 1e4 * (figures.yield[1] - figures.nss_yield[1]));
+
+        EXPECT_FALSE(figures.failures[0] || figures.failures[1]);
+        ASSERT_TRUE(figures.failures[2]);
+        EXPECT_TRUE(std::isnan(figures.clean_price[2]) && std::isnan(figures.convexity[2]));
+        try {
+            std::rethrow_exception(figures.failures[2]);
+        } catch (const char* text) {
+            EXPECT_STREQ(text, "Settlement Date is past Maturity");
+        }
+    }
+}
