@@ -66,8 +66,9 @@ A book of two positions on the example market's ten-year bond, valued in this pr
 """
 
 from .calendars import HOLIDAY_RULES, holiday_calendar
-from .key_rates import Hedge, HedgeError, KeyRateCurves, hedge_book, key_rate_columns
-from .market import CurveError, Curves, NssFit, build_curves, evaluation_context
+from .key_rates import Hedge, HedgeError, hedge_book, key_rate_columns
+from .market import (CurveError, Curves, KeyRateCurves, MarketData, NssFit, build_curves, evaluation_context,
+                     market_data)
 from .report import dv01_by_bucket, plot_curves, summary, totals, write_table
 from .run import PARTITION_SIZE, BookResult, RunInfo, partitions, run_book
 from .sample import generate_book
@@ -76,7 +77,8 @@ from .valuation import TABLE_COLUMNS, Partition, value_partition
 
 __all__ = [
     "HOLIDAY_RULES", "PARTITION_SIZE", "TABLE_COLUMNS", "Book", "BookResult", "CurveError", "Curves", "Hedge",
-    "HedgeError", "InputError", "KeyRateCurves", "Market", "NssFit", "Partition", "Problem", "RunInfo", "build_curves",
-    "dv01_by_bucket", "evaluation_context", "generate_book", "hedge_book", "holiday_calendar", "key_rate_columns",
-    "load_inputs", "partitions", "plot_curves", "run_book", "summary", "totals", "value_partition", "write_table",
+    "HedgeError", "InputError", "KeyRateCurves", "Market", "MarketData", "NssFit", "Partition", "Problem", "RunInfo",
+    "build_curves", "dv01_by_bucket", "evaluation_context", "generate_book", "hedge_book", "holiday_calendar",
+    "key_rate_columns", "load_inputs", "market_data", "partitions", "plot_curves", "run_book", "summary", "totals",
+    "value_partition", "write_table",
 ]

@@ -8,7 +8,7 @@ the curve instruments cannot hedge the book.
 Run as ``vandrel-risk`` (the installed command) or ``python -m vandrel_book``::
 
     vandrel-risk --market MARKET --book BOOK --date YYYY-MM-DD [--out OUT] [--plot PLOT]
-                 [--workers N | --scheduler ADDRESS] [--partition-size N] [--key-rates]
+                 [--workers N | --scheduler ADDRESS] [--threads N] [--partition-size N] [--key-rates]
                  [--hedge-subset COLUMN=VALUE] [--no-progress]
 
 ``--market`` and ``--book``
@@ -23,6 +23,9 @@ Run as ``vandrel-risk`` (the installed command) or ``python -m vandrel_book``::
     Value on a local Dask cluster of N worker processes (default 0: in this process).
 ``--scheduler ADDRESS``
     Value on a running Dask cluster instead.
+``--threads N``
+    Native threads each valuing process values on (default: the cores this process may use, and on
+    a cluster each worker's share of the cores of its machine).
 ``--partition-size N``
     Positions per partition (default 5000).
 ``--key-rates``
@@ -34,7 +37,7 @@ Run as ``vandrel-risk`` (the installed command) or ``python -m vandrel_book``::
     No progress bar.
 
 Options are checked before anything runs: an output suffix other than those above, an output
-directory that does not exist, a negative ``--workers``, a ``--partition-size`` below 1 or
+directory that does not exist, a negative ``--workers``, a ``--threads`` or ``--partition-size`` below 1 or
 ``--hedge-subset`` without ``--key-rates`` stop the command with status 2 and its usage.
 """
 
@@ -84,6 +87,8 @@ def _parser() -> argparse.ArgumentParser:
     where.add_argument("--workers", type=int, default=0,
                        help="start a local Dask cluster of this many worker processes (default: value in this process)")
     where.add_argument("--scheduler", help="address of a running Dask scheduler to value on")
+    parser.add_argument("--threads", type=int,
+                        help="native threads per valuing process (default: its share of the cores)")
     parser.add_argument("--partition-size", type=int, default=PARTITION_SIZE,
                         help=f"positions per partition (default {PARTITION_SIZE})")
     parser.add_argument("--key-rates", action="store_true",
@@ -105,8 +110,8 @@ def _check_arguments(parser: argparse.ArgumentParser, args: argparse.Namespace) 
     for option, path in (("--out", args.out), ("--plot", args.plot)):
         if path is not None and not path.parent.is_dir():
             parser.error(f"{option}: no directory {path.parent}")
-    if args.workers < 0 or args.partition_size < 1:
-        parser.error("--workers is 0 or more and --partition-size 1 or more")
+    if args.workers < 0 or args.partition_size < 1 or (args.threads is not None and args.threads < 1):
+        parser.error("--workers is 0 or more, --threads and --partition-size 1 or more")
     if args.hedge_subset is not None and not args.key_rates:
         parser.error("--hedge-subset hedges key rates: add --key-rates")
 
@@ -176,7 +181,7 @@ def main(argv: Sequence[str] | None = None) -> int:
     try:
         result = run_book(args.market, args.book, args.date, workers=args.workers, scheduler=args.scheduler,
                           partition_size=args.partition_size, progress=not args.no_progress,
-                          key_rates=args.key_rates, hedge_subset=args.hedge_subset)
+                          key_rates=args.key_rates, hedge_subset=args.hedge_subset, threads=args.threads)
     except InputError as exc:
         print(f"vandrel-risk: the input was refused, nothing was written ({len(exc.problems):,} problems):",
               file=sys.stderr)

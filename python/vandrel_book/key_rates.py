@@ -25,29 +25,19 @@ bootstrap's tolerance, no other) cancel the book's.
 
 from __future__ import annotations
 
-import copy
 import dataclasses
 import datetime as dt
-from collections.abc import Iterable, Sequence
-from typing import TYPE_CHECKING
+from collections.abc import Sequence
 
 import numpy as np
 import pandas as pd
-
-from vandrel import core, rates
-from vandrel import date as vd
-
-if TYPE_CHECKING:
-    from .market import Instrument
 
 SHOCK = 0.0001
 SOLVER_NOISE = 1e-9
 """The zero curve's bootstrap reprices each instrument to within this, per unit of face."""
 SUM_RELATIVE_TOLERANCE = 1e-5
 COLUMN_PREFIX = "krd_"
-_UNIT, _MONEY = "_unit", "_money"
-# The zero curve interpolates in calendar days whatever day count it is given.
-_DAY_COUNT = vd.DCM.ACT_365F
+UNIT, MONEY = "_unit", "_money"
 _DAYS_PER_MONTH = 365.25 / 12
 
 
@@ -64,6 +54,16 @@ def maturity_labels(maturities: Sequence[dt.date], market_date: dt.date) -> list
 
     labels = [label(maturity) for maturity in maturities]
     return [text if labels.count(text) == 1 else maturity.isoformat() for text, maturity in zip(labels, maturities)]
+
+
+def unit_columns(labels: Sequence[str]) -> list[str]:
+    """``krd_<label>_unit`` per curve instrument, the per-unit key-rate columns of a valuation."""
+    return [f"{COLUMN_PREFIX}{label}{UNIT}" for label in labels]
+
+
+def money_columns(labels: Sequence[str]) -> list[str]:
+    """``krd_<label>_money`` per curve instrument, the key-rate columns of the risk table."""
+    return [f"{COLUMN_PREFIX}{label}{MONEY}" for label in labels]
 
 
 def key_rate_columns(table: pd.DataFrame) -> list[str]:
@@ -101,140 +101,13 @@ def key_rate_columns(table: pd.DataFrame) -> list[str]:
     >>> round(float(krd.sum()), 2), round(float(result.table.loc[0, "dv01_money"]), 2)
     (532.1, 532.1)
     """
-    return [name for name in table.columns if name.startswith(COLUMN_PREFIX) and name.endswith(_MONEY)]
+    return [name for name in table.columns if name.startswith(COLUMN_PREFIX) and name.endswith(MONEY)]
 
 
 def money_figures(units: pd.DataFrame, face: np.ndarray) -> dict[str, np.ndarray]:
     """The key-rate columns of a per-unit table at each position's face."""
-    return {name.removesuffix(_UNIT) + _MONEY: units[name].to_numpy(dtype=float) * face
+    return {name.removesuffix(UNIT) + MONEY: units[name].to_numpy(dtype=float) * face
             for name in units.columns if name.startswith(COLUMN_PREFIX)}
-
-
-def _rate(instrument: Instrument, ctx: core.EvaluationContext) -> float:
-    """The rate a curve re-quotes an instrument at: a bill's discount rate, a bond's yield."""
-    return instrument._discount_rate(ctx) if isinstance(instrument, rates.Bill) else instrument._yield(ctx)
-
-
-@dataclasses.dataclass(frozen=True)
-class KeyRateCurves:
-    """The zero curve rebuilt with one curve instrument's rate moved by -SHOCK (``down``) and
-    +SHOCK (``up``), for each curve instrument in maturity order, ``labels`` naming them.
-
-    Every discount factor asked of them is kept by date (``_discounts``), one array over all the
-    curves: a zero curve answers a date it was asked before from the pillar it added, so asking
-    again would give the same. A fresh copy per partition keeps that true of shipped copies too.
-
-    Made by :meth:`rebuild` (in :func:`~vandrel_book.market.build_curves` with ``key_rates=True``).
-
-    Parameters
-    ----------
-    labels : tuple[str, ...]
-        Each curve instrument's time to maturity (:func:`maturity_labels`), in maturity order.
-    down, up : tuple[vandrel.rates.ZeroCurve, ...]
-        The rebuilt curves, instrument ``k``'s rate moved by -1 bp and +1 bp respectively.
-    """
-
-    labels: tuple[str, ...]
-    down: tuple[rates.ZeroCurve, ...]
-    up: tuple[rates.ZeroCurve, ...]
-    _discounts: dict[dt.date, np.ndarray] = dataclasses.field(default_factory=dict, repr=False, compare=False)
-
-    @staticmethod
-    def rebuild(zero: rates.ZeroCurve, instruments: Sequence[Instrument], ctx: core.EvaluationContext
-                ) -> KeyRateCurves:
-        """Uncalibrated copies of ``zero``, whose ``instruments`` are given in any order.
-
-        Each curve instrument is re-quoted as ``RATE`` at its own rate (a bill's discount rate, a
-        bond's yield, found with ``ctx``), one instrument's plus or minus :data:`SHOCK`.
-
-        Parameters
-        ----------
-        zero : vandrel.rates.ZeroCurve
-            The base zero curve (deep-copied, so it and its instruments are left as they are).
-        instruments : Sequence[Bill or Bond]
-            The curve's instruments.
-        ctx : vandrel.core.EvaluationContext
-            The run's context.
-
-        Returns
-        -------
-        KeyRateCurves
-            Two curves per instrument, calibrated on first use.
-        """
-        by_maturity = sorted(instruments, key=lambda inst: inst.maturity_date)
-        base = [_rate(inst, ctx) for inst in by_maturity]
-
-        def moved(k: int, shock: float) -> rates.ZeroCurve:
-            curve = copy.deepcopy(zero)
-            # By position in the curve's maturity order; the others at their unchanged rates, so
-            # that instrument k's rate is all that differs between a pair.
-            curve._set_quotes([(rate + shock if j == k else rate, rates.QuoteType.RATE) for j, rate in enumerate(base)])
-            return curve
-
-        labels = maturity_labels([inst.maturity_date for inst in by_maturity], ctx.market_date)
-        return KeyRateCurves(tuple(labels), tuple(moved(k, -SHOCK) for k in range(len(base))),
-                             tuple(moved(k, SHOCK) for k in range(len(base))))
-
-    @property
-    def unit_columns(self) -> list[str]:
-        """``krd_<label>_unit`` per curve instrument, the per-unit columns of a valuation."""
-        return [f"{COLUMN_PREFIX}{label}{_UNIT}" for label in self.labels]
-
-    @property
-    def money_columns(self) -> list[str]:
-        """``krd_<label>_money`` per curve instrument, the columns of the risk table."""
-        return [f"{COLUMN_PREFIX}{label}{_MONEY}" for label in self.labels]
-
-    def _discounts_at(self, day: dt.date, ctx: core.EvaluationContext) -> np.ndarray:
-        found = self._discounts.get(day)
-        if found is None:
-            found = self._discounts[day] = np.array([curve._get_df(ctx, day, _DAY_COUNT)
-                                                     for curves in (self.down, self.up) for curve in curves])
-        return found
-
-    def ask(self, days: Iterable[dt.date], ctx: core.EvaluationContext) -> None:
-        """Ask the curves these dates ahead of the valuations that need them, in date order: a zero
-        curve inserts each answer as a pillar into a sorted array, which costs least in that order
-        (a third of the time of a partition's own order).
-
-        Parameters
-        ----------
-        days : Iterable[datetime.date]
-            Payment dates; those asked before are skipped.
-        ctx : vandrel.core.EvaluationContext
-            The run's context.
-        """
-        for day in sorted(set(days).difference(self._discounts)):
-            self._discounts_at(day, ctx)
-
-    def unit_figures(self, instrument: Instrument, z_spread: float, ctx: core.EvaluationContext
-                     ) -> dict[str, float]:
-        """Key-rate DV01s of the instrument per unit of face, its z-spread held.
-
-        For each curve instrument, ``(value over the down curve - value over the up curve) / 2`` of
-        the instrument's flows, each discounted as the library does: ``(df + z_spread) * amount``.
-
-        Parameters
-        ----------
-        instrument : Bill or Bond
-            An instrument of unit face.
-        z_spread : float
-            Its z-spread over the base zero curve (the library's: added to discount factors).
-        ctx : vandrel.core.EvaluationContext
-            The run's context.
-
-        Returns
-        -------
-        dict[str, float]
-            By :attr:`unit_columns`, money per unit of face for 1 bp.
-        """
-        flows = instrument._flows(ctx)
-        discounts = np.array([self._discounts_at(day, ctx) for day, _, _ in flows])
-        amounts = np.array([amount for _, _, amount in flows])
-        # Summed flow by flow, as the library values flows over a curve: (df + spread) * amount.
-        values = ((discounts + z_spread) * amounts[:, None]).sum(axis=0)
-        down, up = np.split(values, 2)
-        return dict(zip(self.unit_columns, ((down - up) / 2).tolist()))
 
 
 class HedgeError(ValueError):
@@ -352,7 +225,7 @@ def hedge_book(table: pd.DataFrame, market_table: pd.DataFrame, subset: tuple[st
         faces[exposed] = _solve(curve.loc[exposed], np.asarray(columns)[exposed], book[exposed])
     matrix = curve[columns].to_numpy(dtype=float)
     hedged = book + matrix[exposed].T @ faces[exposed]
-    labels = [name.removeprefix(COLUMN_PREFIX).removesuffix(_MONEY) for name in columns]
+    labels = [name.removeprefix(COLUMN_PREFIX).removesuffix(MONEY) for name in columns]
     profile = pd.DataFrame({"instrument_id": curve["position_id"].to_numpy(),
                             "maturity_date": curve["maturity_date"].to_numpy(),
                             "book_krd_money": book, "hedge_face_money": faces, "hedged_krd_money": hedged},

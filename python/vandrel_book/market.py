@@ -1,38 +1,42 @@
 """Curves from the market: the bootstrapped zero curve with its parallel shocks (and, if asked, its
-key-rate rebuilds), and a fitted Nelson-Siegel-Svensson curve, built once and shipped to the
-valuation as bytes."""
+key-rate rebuilds), and a fitted Nelson-Siegel-Svensson curve, built once by the library and then
+reduced to arrays (:class:`MarketData`) that the batch engine values against and that travel to
+the workers once per run."""
 
 from __future__ import annotations
 
+import copy
 import dataclasses
 import datetime as dt
 import functools
 import math
-import pickle
 from collections.abc import Mapping, Sequence
 from typing import Any
 
+import numpy as np
 import pandas as pd
 
 from vandrel import core, rates
 from vandrel import date as vd
 
+from . import _engine
 from .calendars import holiday_calendars
-from .key_rates import KeyRateCurves
+from .key_rates import SHOCK, maturity_labels, money_columns, unit_columns
 from .schema import FREQUENCIES, Book, Market
 
 ZERO_CURVE = "ZERO"
 NSS_CURVE = "NSS"
 DISCOUNTING = rates.DiscountingType.CONTINUOUS
+INTERPOLATION = rates.InterpolationType.LOGLINEAR
 SPOT_DAY_COUNT = vd.DCM.ACT_365F
-# The parallel shocks every risk measure asks for: warmed before shipping, so that no worker
-# bootstraps them again.
+# The parallel shocks of duration and convexity, up then down: the engine's rows after the zero curve.
 RISK_SHOCKS = (0.0001, -0.0001)
 # Where the Nelson-Siegel-Svensson fit starts from: level and slope from the market, curvatures 0,
 # and these pairs of decay times in years. The fit accepts only a relative-reduction stop, so some
 # starts fail or stop early; the best fit that succeeds is kept.
 NSS_DECAYS = ((1.0, 5.0), (0.5, 3.0), (2.0, 10.0), (3.0, 15.0), (1.0, 8.0))
 CALIBRATION = core.CalibrationConfig(10000, 1e-6)
+_EPOCH = dt.date(1970, 1, 1)
 
 Instrument = rates.Bill | rates.Bond
 
@@ -124,6 +128,80 @@ def evaluation_context(market: Market, book: Book, market_date: dt.date) -> core
                                   CALIBRATION, rates.BondRefDataConfig({}, {}))
 
 
+def _rate(instrument: Instrument, ctx: core.EvaluationContext) -> float:
+    """The rate a curve re-quotes an instrument at: a bill's discount rate, a bond's yield."""
+    return instrument._discount_rate(ctx) if isinstance(instrument, rates.Bill) else instrument._yield(ctx)
+
+
+@dataclasses.dataclass(frozen=True)
+class KeyRateCurves:
+    """The zero curve rebuilt with one curve instrument's rate moved by -SHOCK (``down``) and
+    +SHOCK (``up``), for each curve instrument in maturity order, ``labels`` naming them.
+
+    Made by :meth:`rebuild` (in :func:`build_curves` with ``key_rates=True``); see
+    :mod:`vandrel_book.key_rates` for what the job makes of them.
+
+    Parameters
+    ----------
+    labels : tuple[str, ...]
+        Each curve instrument's time to maturity (:func:`~vandrel_book.key_rates.maturity_labels`),
+        in maturity order.
+    down, up : tuple[vandrel.rates.ZeroCurve, ...]
+        The rebuilt curves, instrument ``k``'s rate moved by -1 bp and +1 bp respectively.
+    """
+
+    labels: tuple[str, ...]
+    down: tuple[rates.ZeroCurve, ...]
+    up: tuple[rates.ZeroCurve, ...]
+
+    @staticmethod
+    def rebuild(zero: rates.ZeroCurve, instruments: Sequence[Instrument], ctx: core.EvaluationContext
+                ) -> KeyRateCurves:
+        """Uncalibrated copies of ``zero``, whose ``instruments`` are given in any order.
+
+        Each curve instrument is re-quoted as ``RATE`` at its own rate (a bill's discount rate, a
+        bond's yield, found with ``ctx``), one instrument's plus or minus
+        :data:`~vandrel_book.key_rates.SHOCK`.
+
+        Parameters
+        ----------
+        zero : vandrel.rates.ZeroCurve
+            The base zero curve (deep-copied, so it and its instruments are left as they are).
+        instruments : Sequence[Bill or Bond]
+            The curve's instruments.
+        ctx : vandrel.core.EvaluationContext
+            The run's context.
+
+        Returns
+        -------
+        KeyRateCurves
+            Two curves per instrument, calibrated on first use.
+        """
+        by_maturity = sorted(instruments, key=lambda inst: inst.maturity_date)
+        base = [_rate(inst, ctx) for inst in by_maturity]
+
+        def moved(k: int, shock: float) -> rates.ZeroCurve:
+            curve = copy.deepcopy(zero)
+            # By position in the curve's maturity order; the others at their unchanged rates, so
+            # that instrument k's rate is all that differs between a pair.
+            curve._set_quotes([(rate + shock if j == k else rate, rates.QuoteType.RATE) for j, rate in enumerate(base)])
+            return curve
+
+        labels = maturity_labels([inst.maturity_date for inst in by_maturity], ctx.market_date)
+        return KeyRateCurves(tuple(labels), tuple(moved(k, -SHOCK) for k in range(len(base))),
+                             tuple(moved(k, SHOCK) for k in range(len(base))))
+
+    @property
+    def unit_columns(self) -> list[str]:
+        """``krd_<label>_unit`` per curve instrument, the per-unit columns of a valuation."""
+        return unit_columns(self.labels)
+
+    @property
+    def money_columns(self) -> list[str]:
+        """``krd_<label>_money`` per curve instrument, the columns of the risk table."""
+        return money_columns(self.labels)
+
+
 @dataclasses.dataclass(frozen=True)
 class NssFit:
     """How the Nelson-Siegel-Svensson fit went: how many starts were tried and succeeded, the kept
@@ -180,12 +258,11 @@ class NssFit:
 
 @dataclasses.dataclass(frozen=True)
 class Curves:
-    """Everything a valuation needs: the context, the zero curve, its risk set with both shocks
-    calibrated, the fitted NSS curve (None when no fit succeeded) and the calibrated key-rate
-    rebuilds of the zero curve (None unless asked for). Objects are shared inside one pickle, so
-    the risk set's base curve is the zero curve again after shipping.
+    """The run's curves as the library built them: the context, the zero curve, its risk set with
+    both shocks calibrated, the fitted NSS curve (None when no fit succeeded) and the calibrated
+    key-rate rebuilds of the zero curve (None unless asked for).
 
-    Made by :func:`build_curves`; shipped to the valuation as bytes (:meth:`pack`, :meth:`unpack`).
+    Made by :func:`build_curves`; reduced to arrays for the valuation by :func:`market_data`.
 
     Parameters
     ----------
@@ -206,42 +283,6 @@ class Curves:
     risk: rates.RiskYieldCurveSet
     nss: rates.NSSBondCurve | None
     key_rates: KeyRateCurves | None = None
-
-    def pack(self) -> bytes:
-        """The curves pickled (highest protocol), calibrations and pillars included.
-
-        Examples
-        --------
-        >>> import pandas as pd
-        >>> import vandrel_book as vb
-        >>> book = pd.DataFrame({"position_id": ["P1"], "instrument_id": ["T 4.000 02/15/34"], "face": [1e6]})
-        >>> market, checked = vb.load_inputs(MARKET, book, dt.date(2024, 3, 28))
-        >>> curves, fit = vb.build_curves(market, vb.evaluation_context(market, checked, dt.date(2024, 3, 28)))
-        >>> copy = vb.Curves.unpack(curves.pack())
-        >>> copy.risk._get_parallel_curve(0.0, copy.ctx) is copy.zero
-        True
-        """
-        return pickle.dumps(self, protocol=pickle.HIGHEST_PROTOCOL)
-
-    @staticmethod
-    def unpack(payload: bytes) -> Curves:
-        """A fresh copy: a zero curve keeps every discount factor it is asked for as a pillar, so
-        later answers depend on earlier questions; a fresh copy per partition keeps the figures
-        independent of which worker asked what before.
-
-        Parameters
-        ----------
-        payload : bytes
-            What :meth:`pack` made.
-
-        Returns
-        -------
-        Curves
-            New objects, answering exactly as the packed ones did when packed.
-        """
-        curves = pickle.loads(payload)
-        assert isinstance(curves, Curves)
-        return curves
 
 
 def _calibrate(curve: rates.YieldCurve, ctx: core.EvaluationContext) -> None:
@@ -335,8 +376,7 @@ def build_curves(market: Market, ctx: core.EvaluationContext, key_rates: bool = 
     (5, 5, 0.0009831)
     """
     instruments = [make_instrument(row) for row in market.instruments.to_dict("records")]
-    zero = rates.ZeroCurve(ZERO_CURVE, ctx.market_date, instruments, DISCOUNTING, rates.InterpolationType.LOGLINEAR,
-                           rates.InterpolationType.LOGLINEAR)
+    zero = rates.ZeroCurve(ZERO_CURVE, ctx.market_date, instruments, DISCOUNTING, INTERPOLATION, INTERPOLATION)
     risk = rates.RiskYieldCurveSet(zero)
     try:
         _calibrate(zero, ctx)
@@ -360,6 +400,111 @@ def _key_rate_curves(zero: rates.ZeroCurve, instruments: Sequence[Instrument], c
             raise CurveError(f"the zero curve of {source} cannot be rebuilt with the rate of its {label} instrument "
                              f"moved by 1 bp: {error_text(exc)}") from exc
     return rebuilt
+
+
+def serial_days(days: Sequence[dt.date]) -> np.ndarray:
+    """Dates as the engine takes them: days since 1970-01-01 (int64)."""
+    return np.array([(day - _EPOCH).days for day in days], dtype=np.int64)
+
+
+@dataclasses.dataclass(frozen=True, eq=False)
+class MarketData:
+    """The day's market as the batch engine values against it: each calendar's holidays, and the
+    calibrated curves reduced to arrays, their discount factors at their pillar dates. The engine
+    answers a date as a zero curve with those pillars answers a date it has not stored (the same
+    interpolation, nothing stored), so its answers do not depend on the questions asked before.
+    Tens of kilobytes: a run ships it to every worker once.
+
+    Made by :func:`market_data`.
+
+    Parameters
+    ----------
+    market_date : datetime.date
+        The valuation date.
+    calendars : dict[str, tuple[numpy.ndarray, tuple[int, ...]]]
+        By name, each calendar's holidays as days since 1970-01-01 (int64) and its weekend days
+        (Sunday 0 to Saturday 6).
+    days : numpy.ndarray
+        The pillar dates every curve is given at, days since 1970-01-01 (int64), increasing.
+    discount_factors : numpy.ndarray
+        A row per curve (float64), a column per pillar date: the zero curve, its +1 bp and -1 bp
+        parallel shocks, then, with key rates, the rebuild with each curve instrument's rate moved
+        by -1 bp and then those moved by +1 bp, in maturity order.
+    interpolation : int
+        The zero curve's interpolation (:class:`vandrel.rates.InterpolationType`, as a number).
+    key_rate_labels : tuple[str, ...]
+        The curve instruments the key-rate rows belong to (empty without key rates).
+    nss_parameters : tuple[float, ...] or None
+        The fitted NSS model ``(beta0, beta1, beta2, beta3, tau1, tau2)``, None without a fit.
+    nss_discounting : int
+        How the NSS model discounts (:class:`vandrel.rates.DiscountingType`, as a number).
+    """
+
+    market_date: dt.date
+    calendars: dict[str, tuple[np.ndarray, tuple[int, ...]]]
+    days: np.ndarray
+    discount_factors: np.ndarray
+    interpolation: int
+    key_rate_labels: tuple[str, ...]
+    nss_parameters: tuple[float, ...] | None
+    nss_discounting: int
+
+
+def _pillars(curve: rates.ZeroCurve) -> tuple[np.ndarray, list[float]]:
+    # A calibrated zero curve's saved state ends with its pillars, a discount factor by date.
+    pillars = curve.__getstate__()[-1]
+    return serial_days(list(pillars)), list(pillars.values())
+
+
+def _calendar_rules(ctx: core.EvaluationContext) -> dict[str, tuple[np.ndarray, tuple[int, ...]]]:
+    rules = {}
+    for name, calendar in ctx.calendars.items():
+        _, _, holidays, weekend = calendar.__getstate__()
+        rules[name] = (serial_days(holidays), tuple(weekend))
+    return rules
+
+
+def market_data(curves: Curves) -> MarketData:
+    """The run's calendars and calibrated curves as arrays for the batch engine.
+
+    Every curve is given on the pillar dates of them all; calibrated from the same instruments, they
+    share those dates, and a curve asked at a date it has no pillar for answers by its interpolation.
+
+    Parameters
+    ----------
+    curves : Curves
+        What :func:`build_curves` made.
+
+    Returns
+    -------
+    MarketData
+        The arrays the engine values against.
+
+    Examples
+    --------
+    >>> import pandas as pd
+    >>> import vandrel_book as vb
+    >>> book = pd.DataFrame({"position_id": ["P1"], "instrument_id": ["T 4.000 02/15/34"], "face": [1e6]})
+    >>> market, checked = vb.load_inputs(MARKET, book, dt.date(2024, 3, 28))
+    >>> curves, fit = vb.build_curves(market, vb.evaluation_context(market, checked, dt.date(2024, 3, 28)))
+    >>> data = vb.market_data(curves)
+    >>> data.discount_factors.shape, list(data.calendars)
+    ((3, 144), ['US-GOVT'])
+    """
+    ctx = curves.ctx
+    shocked = [curves.risk._get_parallel_curve(shock, ctx) for shock in RISK_SHOCKS]
+    rebuilt = [] if curves.key_rates is None else [*curves.key_rates.down, *curves.key_rates.up]
+    pillars = [_pillars(curve) for curve in (curves.zero, *shocked, *rebuilt)]
+    days, factors = _engine.common_grid([list(days) for days, _ in pillars], [dfs for _, dfs in pillars],
+                                        int(INTERPOLATION))
+    model = None if curves.nss is None else curves.nss._get_model()
+    return MarketData(
+        market_date=ctx.market_date, calendars=_calendar_rules(ctx), days=np.asarray(days, dtype=np.int64),
+        discount_factors=np.asarray(factors, dtype=float), interpolation=int(INTERPOLATION),
+        key_rate_labels=() if curves.key_rates is None else curves.key_rates.labels,
+        nss_parameters=None if model is None else (model.beta0, model.beta1, model.beta2, model.beta3, model.tau1,
+                                                   model.tau2),
+        nss_discounting=int(DISCOUNTING))
 
 
 def error_text(exc: BaseException) -> str:

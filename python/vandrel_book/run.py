@@ -17,16 +17,18 @@ from tqdm import tqdm
 
 from vandrel import date as vd
 
-from .key_rates import Hedge, hedge_book
-from .market import SPOT_DAY_COUNT, Curves, NssFit, build_curves, evaluation_context, make_instrument
+from .key_rates import Hedge, hedge_book, money_columns
+from .market import (SPOT_DAY_COUNT, Curves, MarketData, NssFit, build_curves, evaluation_context, make_instrument,
+                     market_data)
 from .schema import Book, Market, TableSource, load_inputs
-from .valuation import TABLE_COLUMNS, Partition, table_columns, value_partition
+from .valuation import TABLE_COLUMNS, Partition, available_cores, table_columns, value_partition
 
 if TYPE_CHECKING:
     from distributed import Client
 
 PARTITION_SIZE = 5000
-"""Positions per partition, fixed whatever the number of workers, so that the figures are too."""
+"""Positions per partition. The figures do not depend on it: each instrument is valued from its
+terms and the market alone."""
 
 
 @dataclasses.dataclass(frozen=True)
@@ -151,24 +153,48 @@ def _progress_bar(total: int, enabled: bool) -> tqdm:
     return tqdm(total=total, unit="pos", unit_scale=True, desc="valuing", disable=not enabled, leave=False)
 
 
-def value_in_process(payload: bytes, parts: Sequence[Partition], progress: bool = False) -> list[pd.DataFrame]:
+def value_in_process(data: MarketData, parts: Sequence[Partition], threads: int, progress: bool = False
+                     ) -> list[pd.DataFrame]:
     tables = []
     with _progress_bar(sum(len(part.positions) for part in parts), progress) as bar:
         for part in parts:
-            tables.append(value_partition(payload, part))
+            tables.append(value_partition(data, part, threads))
             bar.update(len(part.positions))
     return tables
 
 
-def value_on_cluster(client: Client, payload: bytes, parts: Sequence[Partition], progress: bool = False
-                     ) -> list[pd.DataFrame]:
-    """Ship the curves once to every worker, value the partitions there, gather them in order."""
+def _value_on_worker(data: MarketData, partition: Partition, threads: dict[str, int]) -> pd.DataFrame:
+    """A task: the partition valued on the threads this worker's share of its machine allows."""
+    from distributed import get_worker
+
+    return value_partition(data, partition, threads.get(get_worker().address, 1))
+
+
+def worker_threads(client: Client, threads: int | None) -> dict[str, int]:
+    """Native threads per task on each worker: ``threads`` if given, otherwise the cores of the
+    worker's machine shared out among the task threads of all the workers on that machine, so
+    that no core is idle and none is asked to run two threads."""
+    workers = client.scheduler_info()["workers"]
+    if threads is not None:
+        return dict.fromkeys(workers, threads)
+    cores = client.run(available_cores)
+    slots: dict[str, int] = {}
+    for info in workers.values():
+        slots[info["host"]] = slots.get(info["host"], 0) + info["nthreads"]
+    return {address: max(1, cores.get(address, 1) // slots[info["host"]]) for address, info in workers.items()}
+
+
+def value_on_cluster(client: Client, data: MarketData, parts: Sequence[Partition], threads: int | None,
+                     progress: bool = False) -> list[pd.DataFrame]:
+    """Ship the market once to every worker, value the partitions there, gather them in order."""
     # Imported here, as in value_partitions: a run in this process does without Dask.
     from distributed import as_completed
 
-    shipped = client.scatter(payload, broadcast=True, hash=False)
+    shipped = client.scatter(data, broadcast=True, hash=False)
+    per_worker = worker_threads(client, threads)
     run = uuid.uuid4().hex
-    futures = [client.submit(value_partition, shipped, part, key=f"vandrel-book-{run}-{index}", retries=1)
+    futures = [client.submit(_value_on_worker, shipped, part, per_worker, key=f"vandrel-book-{run}-{index}",
+                             retries=1)
                for index, part in enumerate(parts)]
     sizes = {future.key: len(part.positions) for future, part in zip(futures, parts)}
     with _progress_bar(sum(sizes.values()), progress) as bar:
@@ -177,28 +203,30 @@ def value_on_cluster(client: Client, payload: bytes, parts: Sequence[Partition],
     return list(client.gather(futures))
 
 
-def value_partitions(payload: bytes, parts: Sequence[Partition], workers: int = 0, scheduler: str | None = None,
-                     progress: bool = False) -> tuple[list[pd.DataFrame], RunInfo]:
+def value_partitions(data: MarketData, parts: Sequence[Partition], workers: int = 0, scheduler: str | None = None,
+                     progress: bool = False, threads: int | None = None) -> tuple[list[pd.DataFrame], RunInfo]:
     """The partitions' tables in order, and where and how fast they were valued (the counts and
-    times of the inputs and curves left at 0)."""
+    times of the inputs and curves left at 0). ``threads``: native threads per valuing process, by
+    default its share of the cores."""
     started = time.perf_counter()
     if scheduler is None and not workers:
-        tables = value_in_process(payload, parts, progress)
+        tables = value_in_process(data, parts, available_cores() if threads is None else threads, progress)
         return tables, _run_info("this process", 0, parts, 0.0, time.perf_counter() - started)
     from distributed import Client, LocalCluster
 
     if scheduler is not None:
         with Client(scheduler) as client:
             ready = time.perf_counter()
-            tables = value_on_cluster(client, payload, parts, progress)
+            tables = value_on_cluster(client, data, parts, threads, progress)
             valued = time.perf_counter()
             where, workers = f"the cluster at {scheduler}", len(client.scheduler_info()["workers"])
     else:
+        # One task at a time per worker process, each on its share of the cores.
         with (LocalCluster(n_workers=workers, threads_per_worker=1, processes=True, dashboard_address=None,
                            silence_logs=logging.ERROR) as cluster,
               Client(cluster) as client):
             ready = time.perf_counter()
-            tables = value_on_cluster(client, payload, parts, progress)
+            tables = value_on_cluster(client, data, parts, threads, progress)
             valued = time.perf_counter()
             where = "a local cluster"
     closed = time.perf_counter()
@@ -236,7 +264,8 @@ def market_partition(market: Market) -> Partition:
 
 def run_book(market: TableSource, book: TableSource, market_date: dt.date, *, workers: int = 0,
              scheduler: str | None = None, partition_size: int = PARTITION_SIZE, progress: bool = False,
-             key_rates: bool = False, hedge_subset: tuple[str, str] | None = None) -> BookResult:
+             key_rates: bool = False, hedge_subset: tuple[str, str] | None = None, threads: int | None = None
+             ) -> BookResult:
     """Value a book against a market snapshot.
 
     Checks both tables (:func:`load_inputs`), builds the curves once (:func:`build_curves`), values the
@@ -265,6 +294,10 @@ def run_book(market: TableSource, book: TableSource, market_date: dt.date, *, wo
     hedge_subset : tuple[str, str], optional
         ``(column, value)``: hedge only the valued positions whose table column reads ``value``
         (compared as text); needs ``key_rates``.
+    threads : int, optional
+        Native threads each valuing process values on, with the interpreter lock released. By
+        default the cores this process may use when valuing here, and on a cluster each worker's
+        share of the cores of its machine.
 
     Returns
     -------
@@ -274,8 +307,8 @@ def run_book(market: TableSource, book: TableSource, market_date: dt.date, *, wo
     Raises
     ------
     ValueError
-        For a ``hedge_subset`` without key rates or of no column of the table, and a partition size
-        below 1.
+        For a ``hedge_subset`` without key rates or of no column of the table, a partition size
+        below 1, and fewer than 1 thread.
     InputError
         Listing every problem of both tables, before anything is computed.
     CurveError
@@ -297,17 +330,19 @@ def run_book(market: TableSource, book: TableSource, market_date: dt.date, *, wo
     """
     if hedge_subset is not None and not (key_rates and hedge_subset[0] in TABLE_COLUMNS):
         raise ValueError(f"a hedge subset needs key rates and one of the columns {', '.join(TABLE_COLUMNS)}")
+    if threads is not None and threads < 1:
+        raise ValueError(f"a valuation runs on at least one thread, not {threads}")
     started = time.perf_counter()
     checked_market, checked_book = load_inputs(market, book, market_date)
     parts = partitions(checked_book, partition_size)
     inputs_done = time.perf_counter()
     ctx = evaluation_context(checked_market, checked_book, market_date)
     curves, fit = build_curves(checked_market, ctx, key_rates)
-    payload = curves.pack()
+    data = market_data(curves)
     curves_done = time.perf_counter()
 
-    tables, valued = value_partitions(payload, parts, workers, scheduler, progress)
-    key_rate_names = [] if curves.key_rates is None else curves.key_rates.money_columns
+    tables, valued = value_partitions(data, parts, workers, scheduler, progress, threads)
+    key_rate_names = money_columns(data.key_rate_labels)
     table = pd.concat(tables, ignore_index=True) if tables else pd.DataFrame(columns=table_columns(key_rate_names))
     run = dataclasses.replace(valued, partition_size=partition_size,
                               distinct_instruments=len(checked_book.instruments),
@@ -315,7 +350,7 @@ def run_book(market: TableSource, book: TableSource, market_date: dt.date, *, wo
     market_part = market_partition(checked_market)
     settlements = sorted({make_instrument(terms)._get_settlement_date(ctx)
                           for terms in checked_market.instruments.to_dict("records")})
-    market_table = value_partition(payload, market_part)
+    market_table = value_partition(data, market_part, threads)
     return BookResult(table=table, market_table=market_table,
                       curve_points=curve_points(curves, checked_market.instruments["maturity_date"].max().date()),
                       market_date=market_date, settlement_dates=tuple(settlements), nss_fit=fit, run=run,

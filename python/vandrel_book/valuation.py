@@ -1,31 +1,32 @@
-"""Valuation of one partition of the book on a fresh copy of the shipped curves.
+"""Valuation of one partition of the book by the batch engine, against the day's market as arrays.
 
-``value_partition`` is a pure function of its arguments: a retried task, another worker or the
-in-process run give the same table, bit for bit. Positions holding the same instrument share one
-valuation of it at unit face; money figures are then the per-unit figures times each face, in the
-order the library itself multiplies them.
+``value_partition`` is a pure function of its arguments: each instrument's figures depend on its
+terms and the market alone, so a retried task, another worker, another partitioning, any number of
+threads or the in-process run give the same table, bit for bit. Positions holding the same
+instrument share one valuation of it at unit face; money figures are then the per-unit figures
+times each face, in the order the library itself multiplies them.
 
-To add figures: per-unit ones in ``instrument_figures`` (and ``UNIT_FIGURES``), money ones in
-``position_table`` (and ``TABLE_COLUMNS``). Key-rate DV01s, when the curves carry their key-rate
-rebuilds, come in both as one column per curve instrument (``key_rates``).
+The per-unit figures come from the engine (``vandrel_book._engine``), which values the instruments'
+terms as columns on native threads with the interpreter released: the instruments' own methods and
+the library's valuation arithmetic over the calibrated curves. To add figures: per-unit ones in
+the engine (and ``UNIT_FIGURES``), money ones in ``position_table`` (and ``TABLE_COLUMNS``).
 """
 
 from __future__ import annotations
 
 import dataclasses
 import datetime as dt
-import math
-from collections.abc import Mapping
-from typing import Any
+import os
 
 import numpy as np
 import pandas as pd
 
-from vandrel import core, rates
+from vandrel import date as vd
+from vandrel import rates
 
-from . import key_rates
-from .market import Curves, Instrument, error_text, make_instrument, nss_model_price
-from .schema import TERMS
+from . import _engine, key_rates
+from .market import MarketData, error_text
+from .schema import FREQUENCIES
 
 TABLE_COLUMNS: dict[str, str] = {
     "position_id": "the position's identifier",
@@ -64,7 +65,6 @@ value of 1 bp over the zero curve at the position's face, money; negative for a 
 
 UNIT_FIGURES = ["clean_price_unit", "dirty_price_unit", "accrued_unit", "yield_dec", "z_spread_bp",
                 "nss_yield_dec", "nss_spread_bp", "duration_years", "convexity_years2"]
-_BP = 1e4
 
 
 @dataclasses.dataclass(frozen=True)
@@ -87,71 +87,60 @@ class Partition:
     instruments: pd.DataFrame
 
 
-def instrument_figures(terms: Mapping[str, Any], curves: Curves, nss: rates.NielsonSiegelSvenssonModel | None
-                       ) -> dict[str, float]:
-    """The per-unit figures of the instrument of these terms, at unit face, always asked in this
-    order (a zero curve's answers depend on the questions before)."""
-    ctx = curves.ctx
-    inst = make_instrument(terms)
-    if isinstance(inst, rates.Bill):
-        dirty = clean = inst._price(ctx)
-        accrued = 0.0
-    else:
-        dirty, clean, accrued = inst._dirty_price(ctx), inst._clean_price(ctx), inst._accrued_interests(ctx)
-    market_yield = inst._yield(ctx)
-    z_spread = inst._z_spread(ctx, curves.zero)
-    duration = inst._duration(curves.risk, ctx)
-    convexity = inst._convexity(curves.risk, ctx)
-    by_key_rate = {} if curves.key_rates is None else curves.key_rates.unit_figures(inst, z_spread, ctx)
-    nss_yield = math.nan if nss is None else _nss_yield(inst, nss, ctx)
-    return {"clean_price_unit": clean, "dirty_price_unit": dirty, "accrued_unit": accrued, "yield_dec": market_yield,
-            "z_spread_bp": _BP * z_spread, "nss_yield_dec": nss_yield,
-            "nss_spread_bp": _BP * (market_yield - nss_yield),
-            "duration_years": duration, "convexity_years2": convexity, **by_key_rate}
+def available_cores() -> int:
+    """The cores this process may run on."""
+    return len(os.sched_getaffinity(0))
 
 
-def _nss_yield(inst: Instrument, nss: rates.NielsonSiegelSvenssonModel, ctx: core.EvaluationContext) -> float:
-    """The yield, by the instrument's own convention, of the price the fitted model gives it. The
-    instrument is re-quoted at that price: asked last, it has nothing else to answer."""
-    model_price = nss_model_price(inst, nss, ctx)
-    inst._set_quote(model_price, rates.QuoteType.PRICE if isinstance(inst, rates.Bill) else rates.QuoteType.DIRTY_PRICE)
-    return inst._yield(ctx)
+# The engine takes enumerations by number and calendars and tenors by their place in a list.
+_NUMBERS = {name: {member_name: int(member) for member_name, member in enum.__members__.items()}
+            for name, enum in (("quote_type", rates.QuoteType), ("day_count", vd.DCM),
+                               ("business_day_convention", vd.BDC), ("yield_type", rates.YieldCalcType))}
+_DATES = ("issue_date", "dated_date", "maturity_date")
+_KINDS = {"bill": 0, "bond": 1}
 
 
-def unit_table(instruments: pd.DataFrame, order: np.ndarray, curves: Curves) -> pd.DataFrame:
-    """UNIT_FIGURES (with the key-rate ones, if any) and ``error`` per instrument key, valued in the
-    order given."""
-    nss = None if curves.nss is None else curves.nss._get_model()
-    rows = instruments.loc[order, TERMS]
-    columns = [rows[name].tolist() for name in TERMS]
-    if curves.key_rates is not None:
-        curves.key_rates.ask(_flow_dates(rows, curves.ctx), curves.ctx)
-    figures, errors = {}, {}
-    for key, values in zip(order, zip(*columns)):
-        try:
-            figures[key] = instrument_figures(dict(zip(TERMS, values)), curves, nss)
-        except Exception as exc:  # noqa: BLE001 - a failure stays with the positions of its instrument
-            errors[key] = error_text(exc)
-    names = UNIT_FIGURES + ([] if curves.key_rates is None else curves.key_rates.unit_columns)
-    table = pd.DataFrame.from_dict(figures, orient="index", columns=names).reindex(order)
-    table["error"] = pd.Series(errors, dtype=object).reindex(order).fillna("").to_numpy()
+def engine_columns(instruments: pd.DataFrame, data: MarketData) -> tuple[dict[str, np.ndarray], list[str]]:
+    """The instruments' terms as the engine's columns, and the tenors the ``settlement_lag`` and
+    ``frequency`` columns index (calendars index ``sorted(data.calendars)``)."""
+    tenors = sorted(set(instruments["settlement_lag"]) | set(FREQUENCIES.values()))
+    places = {tenor: place for place, tenor in enumerate(tenors)}
+    calendars = {name: place for place, name in enumerate(sorted(data.calendars))}
+    columns = {
+        "kind": instruments["kind"].map(_KINDS).to_numpy(np.int8),
+        **{name: instruments[name].to_numpy("datetime64[D]").astype(np.int64) for name in _DATES},
+        "coupon": instruments["coupon"].to_numpy(float),
+        "quote": instruments["quote"].to_numpy(float),
+        # A bill has no yield type and no frequency: any number does, the engine reads neither.
+        **{name: instruments[name].map(numbers).fillna(0).to_numpy(np.int32) for name, numbers in _NUMBERS.items()},
+        "calendar": instruments["calendar"].map(calendars).to_numpy(np.int32),
+        "settlement_lag": instruments["settlement_lag"].map(places).to_numpy(np.int32),
+        "frequency": instruments["frequency"].map(FREQUENCIES).map(places).fillna(0).to_numpy(np.int32),
+    }
+    return columns, tenors
+
+
+def unit_table(instruments: pd.DataFrame, data: MarketData, threads: int) -> pd.DataFrame:
+    """UNIT_FIGURES (with the key-rate ones, if any) and ``error`` per instrument, indexed as
+    ``instruments``."""
+    columns, tenors = engine_columns(instruments, data)
+    figures, by_key_rate, failures = _engine.value_instruments(
+        columns, len(instruments), sorted(data.calendars), tenors,
+        [(name, holidays, list(weekend)) for name, (holidays, weekend) in sorted(data.calendars.items())],
+        int((data.market_date - dt.date(1970, 1, 1)).days), data.days, data.discount_factors, data.interpolation,
+        len(data.key_rate_labels), data.nss_parameters, data.nss_discounting, threads)
+    table = pd.DataFrame({name: figures[name] for name in UNIT_FIGURES}, index=instruments.index)
+    table[key_rates.unit_columns(data.key_rate_labels)] = by_key_rate
+    errors = np.full(len(instruments), "", dtype=object)
+    for row, exc in failures:
+        errors[row] = error_text(exc)
+    table["error"] = errors
     return table
 
 
 def table_columns(key_rate_columns: list[str]) -> list[str]:
     """TABLE_COLUMNS with the key-rate ones after the other figures."""
     return [name for name in TABLE_COLUMNS if name != "error"] + key_rate_columns + ["error"]
-
-
-def _flow_dates(rows: pd.DataFrame, ctx: core.EvaluationContext) -> set[dt.date]:
-    """Payment dates of the instruments of these terms, of those that have flows."""
-    dates: set[dt.date] = set()
-    for terms in rows.to_dict("records"):
-        try:
-            dates.update(day for day, _, _ in make_instrument(terms)._flows(ctx))
-        except Exception:  # noqa: BLE001, S112 - its valuation fails too, and says why in its row
-            continue
-    return dates
 
 
 def position_table(positions: pd.DataFrame, instruments: pd.DataFrame, units: pd.DataFrame) -> pd.DataFrame:
@@ -190,28 +179,30 @@ def position_table(positions: pd.DataFrame, instruments: pd.DataFrame, units: pd
     return table.assign(**by_key_rate)[table_columns(list(by_key_rate))]
 
 
-def value_partition(payload: bytes, partition: Partition) -> pd.DataFrame:
-    """The risk table of a partition, valued on a fresh copy of the curves in ``payload``: each
-    instrument once, in the order the positions first hold it.
+def value_partition(data: MarketData, partition: Partition, threads: int | None = None) -> pd.DataFrame:
+    """The risk table of a partition, each instrument it holds valued once by the batch engine.
 
-    A pure function of its arguments: the same partition gives the same table, bit for bit, in any
-    process. Each instrument is valued at unit face (price, yield, z-spread over the zero curve,
-    duration and convexity over its +-1 bp shocked copies, the yield of the NSS model's price); money
-    figures are the per-unit ones times each position's face. An instrument that cannot be valued
-    leaves its positions with NaN figures and the reason in ``error``; it does not raise.
+    A pure function of its arguments: the same positions give the same table, bit for bit, in any
+    process, partition or number of threads. Each instrument is valued at unit face (price, yield,
+    z-spread over the zero curve, duration and convexity over its +-1 bp shocked copies, key-rate
+    DV01s over its rebuilds, the yield of the NSS model's price); money figures are the per-unit
+    ones times each position's face. An instrument that cannot be valued leaves its positions with
+    NaN figures and the reason in ``error``; it does not raise.
 
     Parameters
     ----------
-    payload : bytes
-        The run's curves, from :meth:`Curves.pack <vandrel_book.market.Curves.pack>`.
+    data : MarketData
+        The run's market (:func:`~vandrel_book.market.market_data`).
     partition : Partition
         The positions to value.
+    threads : int, optional
+        Native threads to value on; by default the cores this process may use.
 
     Returns
     -------
     pandas.DataFrame
         One row per position, in the partition's order, with the columns of :data:`TABLE_COLUMNS` (and
-        the key-rate columns when the curves carry key-rate rebuilds).
+        the key-rate columns when the market carries key-rate rebuilds).
 
     Examples
     --------
@@ -219,13 +210,11 @@ def value_partition(payload: bytes, partition: Partition) -> pd.DataFrame:
     >>> market, checked = vb.load_inputs(MARKET, BOOK, dt.date(2024, 3, 28))
     >>> curves, fit = vb.build_curves(market, vb.evaluation_context(market, checked, dt.date(2024, 3, 28)))
     >>> first, second = vb.partitions(checked, 2)
-    >>> table = vb.value_partition(curves.pack(), first)
+    >>> table = vb.value_partition(vb.market_data(curves), first)
     >>> table[["position_id", "kind", "clean_price_unit", "yield_dec", "dv01_money"]].round(6)
       position_id  kind  clean_price_unit  yield_dec  dv01_money
     0          P1  bond          0.983984   0.042000  793.869757
     1          P2  bill          0.974536   0.052402  247.222222
     """
-    curves = Curves.unpack(payload)
-    order = pd.unique(partition.positions["instrument"].to_numpy())
-    units = unit_table(partition.instruments, order, curves)
+    units = unit_table(partition.instruments, data, available_cores() if threads is None else threads)
     return position_table(partition.positions, partition.instruments, units)

@@ -80,6 +80,7 @@ def test_a_refused_input_prints_every_problem_and_writes_nothing(tmp_path, capsy
     (["--plot", "curves.pdf"], "--plot: the plot is written as .png, not curves.pdf"),
     (["--out", "absent/risk.csv"], "--out: no directory"),
     (["--workers", "2", "--scheduler", "tcp://127.0.0.1:8786"], "not allowed with argument"),
+    (["--threads", "0"], "--threads and --partition-size 1 or more"),
     (["--hedge-subset", "kind=bond"], "--hedge-subset hedges key rates: add --key-rates"),
     (["--key-rates", "--hedge-subset", "colour=red"], "not COLUMN=VALUE with a column of the risk table: 'colour=red'"),
     (["--key-rates", "--hedge-subset", "kind"], "not COLUMN=VALUE"),

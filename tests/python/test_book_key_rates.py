@@ -17,27 +17,27 @@ import pytest
 
 from conftest import BOOK_COLUMNS, BOOK_DATE, BOOK_MARKET, book_table
 from vandrel_book import (HedgeError, build_curves, evaluation_context, generate_book, hedge_book, key_rate_columns,
-                          load_inputs, partitions, run_book, value_partition)
+                          load_inputs, market_data, partitions, run_book, value_partition)
 from vandrel_book.key_rates import SOLVER_NOISE, SUM_RELATIVE_TOLERANCE, maturity_labels
-from vandrel_book.market import Curves
 from vandrel_book.run import market_partition
 
 
 @pytest.fixture(scope="module")
 def shipped(book_market_table):
-    """(payload of the curves with their key-rate rebuilds, the curve instruments' table at face 1),
-    from the market listed longest first: the curve takes quotes in maturity order, not the market's."""
+    """(the curves with their key-rate rebuilds and the market data made of them, the curve instruments'
+    table at face 1), from the market listed longest first: the curve takes quotes in maturity order,
+    not the market's."""
     market, book = load_inputs(book_market_table.iloc[::-1], book_table(), BOOK_DATE)
     curves, _ = build_curves(market, evaluation_context(market, book, BOOK_DATE), key_rates=True)
-    payload = curves.pack()
-    return payload, value_partition(payload, market_partition(market))
+    data = market_data(curves)
+    return (curves, data), value_partition(data, market_partition(market))
 
 
-def value(payload, rows):
+def value(shipped_curves, rows):
     """The risk table of a book of these rows (BOOK_COLUMNS), as one partition."""
     _, book = load_inputs(BOOK_MARKET, pd.DataFrame(rows, columns=BOOK_COLUMNS), BOOK_DATE)
     [part] = partitions(book)
-    return value_partition(payload, part)
+    return value_partition(shipped_curves[1], part)
 
 
 def on_market(position_id, instrument_id, face):
@@ -54,9 +54,10 @@ def sum_tolerance(row, instruments):
 
 
 def test_the_rebuilt_curves_are_shipped_calibrated_with_unique_maturity_names(shipped):
-    payload, market_table = shipped
-    rebuilt = Curves.unpack(payload).key_rates
+    (curves, data), market_table = shipped
+    rebuilt = curves.key_rates
     assert all(repr(curve).endswith("calibrated)") for curve in rebuilt.down + rebuilt.up)
+    assert data.discount_factors.shape[0] == 3 + 2 * len(rebuilt.labels) and data.key_rate_labels == rebuilt.labels
     columns = key_rate_columns(market_table)
     assert columns[:7] == ["krd_1M_money", "krd_2M_money", "krd_3M_money", "krd_4M_money", "krd_6M_money",
                            "krd_1Y_money", "krd_1Y2M_money"]
@@ -81,8 +82,8 @@ def test_maturity_labels(market_date, maturities, labels):
     ("T 4.125 08/15/53", 2e6),      # the last pillar
 ])
 def test_a_curve_instrument_is_exposed_to_its_own_rate_and_hedged_by_its_opposite(shipped, instrument_id, face):
-    payload, market_table = shipped
-    table = value(payload, [on_market("P", instrument_id, face)])
+    shipped_curves, market_table = shipped
+    table = value(shipped_curves, [on_market("P", instrument_id, face)])
     [row] = table.to_dict("records")
     columns = key_rate_columns(table)
     own = columns[market_table.sort_values("maturity_date")["position_id"].tolist().index(instrument_id)]
@@ -97,11 +98,11 @@ def test_a_curve_instrument_is_exposed_to_its_own_rate_and_hedged_by_its_opposit
 
 
 def test_a_books_key_rates_are_the_sum_of_its_positions(shipped):
-    payload, market_table = shipped
+    shipped_curves, market_table = shipped
     first = own_bond("A", 4e6, "2031-06-30", "0.0175", "0.0431")
     second = own_bond("B", -1.5e6, "2046-11-15", "0.05", "1.0825", "CLEAN_PRICE")
-    alone = [value(payload, [rows]) for rows in (first, second)]
-    together = value(payload, [first, second])
+    alone = [value(shipped_curves, [rows]) for rows in (first, second)]
+    together = value(shipped_curves, [first, second])
     columns = key_rate_columns(together)
     # Each table asked the curves other dates before: their pillars, and answers, differ in the last bits.
     expected = alone[0][columns].iloc[0] + alone[1][columns].iloc[0]
@@ -148,8 +149,8 @@ def test_the_hedge_of_a_book_and_of_a_subset_cancels_every_key_rate(generated):
     ("dependent", "are linearly dependent: no hedge in them cancels the book's"),
 ])
 def test_a_hedge_that_cannot_be_solved_says_why(shipped, spoil, message):
-    payload, market_table = shipped
-    table = value(payload, [own_bond("A", 1e6, "2034-06-30", "0.04", "0.0425")])
+    shipped_curves, market_table = shipped
+    table = value(shipped_curves, [own_bond("A", 1e6, "2034-06-30", "0.04", "0.0425")])
     spoilt = market_table.copy()
     columns = key_rate_columns(table)
     row = spoilt.index[spoilt["position_id"].eq("T 4.000 02/15/34")][0]

@@ -11,7 +11,7 @@ import pytest
 from conftest import BOOK_DATE, BOOK_MARKET, BOOK_ROWS, book_table
 from vandrel import rates
 from vandrel import date as vd
-from vandrel_book import Curves, build_curves, evaluation_context, load_inputs, partitions, value_partition
+from vandrel_book import build_curves, evaluation_context, load_inputs, market_data, partitions, value_partition
 from vandrel_book.market import DISCOUNTING, fit_nss, make_instrument, nss_starts
 from vandrel_book.report import dv01_by_bucket, totals
 
@@ -21,12 +21,12 @@ MATURED = "P7"
 
 @pytest.fixture(scope="module")
 def valued(book_market_table):
-    """(market, book, payload, table) of the small book, valued as one partition."""
+    """(market, book, curves, shipped market data, table) of the small book, valued as one partition."""
     market, book = load_inputs(BOOK_MARKET, book_table(), BOOK_DATE)
     curves, _ = build_curves(market, evaluation_context(market, book, BOOK_DATE))
-    payload = curves.pack()
+    data = market_data(curves)
     [part] = partitions(book)
-    return market, book, payload, value_partition(payload, part).set_index("position_id")
+    return market, book, curves, data, value_partition(data, part).set_index("position_id")
 
 
 def direct_instrument(position_id, book_market_table):
@@ -71,9 +71,9 @@ VALUED = [row[0] for row in BOOK_ROWS if row[0] != MATURED]
 
 @pytest.mark.parametrize("position_id", VALUED)
 def test_figures_are_the_librarys(position_id, valued, book_market_table):
-    *_, payload, table = valued
+    _, _, curves, _, table = valued
     inst, face = direct_instrument(position_id, book_market_table)
-    expected = direct_figures(inst, face, Curves.unpack(payload))
+    expected = direct_figures(inst, face, curves)
     row = table.loc[position_id]
     # A zero curve's answers move in their last bits with the questions asked of it before.
     assert {name: row[name] for name in expected} == pytest.approx(expected, rel=1e-10, abs=1e-9)
@@ -102,23 +102,29 @@ def test_positions_on_one_instrument_share_its_per_unit_figures(valued):
 
 
 def test_a_partition_is_valued_alike_whatever_was_valued_before(valued):
-    _, book, payload, _ = valued
+    _, book, _, data, _ = valued
     first, second = partitions(book, 4)
-    alone = value_partition(payload, second)
-    value_partition(payload, first)
-    pd.testing.assert_frame_equal(value_partition(payload, second), alone, check_exact=True)
+    alone = value_partition(data, second)
+    value_partition(data, first)
+    pd.testing.assert_frame_equal(value_partition(data, second), alone, check_exact=True)
 
 
-def test_shipped_curves_are_calibrated_with_their_shocks(valued):
-    curves = Curves.unpack(valued[2])
-    shocked = [curves.risk._get_parallel_curve(shock, curves.ctx) for shock in (0.0001, -0.0001, 0.0)]
-    assert all(repr(curve).endswith("calibrated)") for curve in shocked) and shocked[2] is curves.zero
-    assert sorted(curves.ctx.calendars) == ["TARGET", "US-GOVT"]
+def test_shipped_market_holds_the_calibrated_curves_and_calendars(valued):
+    market, book, *_ = valued
+    curves, _ = build_curves(market, evaluation_context(market, book, BOOK_DATE))
+    data = market_data(curves)
+    shocked = [curves.risk._get_parallel_curve(shock, curves.ctx) for shock in (0.0, 0.0001, -0.0001)]
+    for row, curve in zip(data.discount_factors, shocked):
+        pillars = curve.__getstate__()[-1]
+        assert [day.toordinal() - dt.date(1970, 1, 1).toordinal() for day in pillars] == data.days.tolist()
+        assert row.tolist() == list(pillars.values())
+    assert sorted(data.calendars) == ["TARGET", "US-GOVT"] and data.key_rate_labels == ()
+    assert data.calendars["US-GOVT"][1] == (0, 6)
 
 
 def test_the_nss_fit_keeps_the_best_start_that_succeeds(valued):
-    market, book, payload, _ = valued
-    ctx = Curves.unpack(payload).ctx
+    market, book, curves, _, _ = valued
+    ctx = curves.ctx
     instruments = [make_instrument(terms) for terms in market.instruments.to_dict("records")]
     good, poor = nss_starts(instruments, ctx)[0], (0.0, 0.0, 0.0, 0.0, 1.0, 1.0)
     failing = (0.04, 0.01, 0.0, 0.0, -1.0, 5.0)
@@ -134,8 +140,8 @@ def test_the_nss_fit_keeps_the_best_start_that_succeeds(valued):
 
 
 def test_without_an_nss_fit_only_the_spread_to_it_is_missing(valued):
-    _, book, payload, table = valued
-    without = dataclasses.replace(Curves.unpack(payload), nss=None).pack()
+    _, book, _, data, table = valued
+    without = dataclasses.replace(data, nss_parameters=None)
     bare = value_partition(without, partitions(book)[0]).set_index("position_id")
     assert bare[["nss_yield_dec", "nss_spread_bp"]].isna().all().all()
     pd.testing.assert_frame_equal(bare.drop(columns=["nss_yield_dec", "nss_spread_bp"]),

@@ -1,0 +1,114 @@
+"""The batch engine against the library's own per-instrument methods (book_reference), and the same
+table wherever and however a book is valued.
+
+What the engine gives without asking a curve (prices, accrued interest, yields, the NSS yield and
+spread) are the same bits as the reference. What goes through the zero curve cannot be: a zero curve
+keeps every answer it gives as a pillar, so the reference's later answers interpolate between its
+earlier ones and differ from the engine's, which interpolates between the calibrated pillars only,
+in the last bit or two (about 1e-16 of each discount factor). Through each figure's formula:
+
+- z-spread: the library's search from 0.05 stops at the first trial that reprices within 1e-9 per
+  unit of face; its first step uses a central-difference slope over 1e-6, whose rounding moves the
+  trial by about 1e-10 of the step, and either trial is a root to within the 1e-9 tolerance. Two
+  roots within 1e-9 of the price lie within 2e-9 / (sum of the flows) of each other: at most
+  2e-5 bp for a unit of face.
+- duration: (down - up) / (P * 2e-4), the z-spread cancels in the difference: the rounding of the
+  values over 2e-4, about 1e-12 years; held to 1e-9.
+- convexity: (down - 2 P + up) / (P * 2e-8): both values move by (sum of the flows) * dz with the
+  z-spread, so convexity moves by 2 * (sum of the flows) * dz / (P * 2e-8), plus the values'
+  rounding over 2e-8 (about 1e-8 years squared). Held to that, with the z-spread difference the
+  row shows. The reference itself moves that much from one partitioning to another.
+- key-rate DV01s: (down - up) / 2, the z-spread cancels: the values' rounding, held to 1e-12 per
+  unit of face.
+"""
+
+import datetime as dt
+
+import numpy as np
+import pandas as pd
+import pytest
+
+from book_reference import unit_table as reference_table
+from conftest import BOOK_DATE, BOOK_MARKET
+from vandrel_book import build_curves, evaluation_context, generate_book, load_inputs, market_data, run_book
+from vandrel_book.market import make_instrument
+from vandrel_book.valuation import UNIT_FIGURES, unit_table
+
+EXACT = ["clean_price_unit", "dirty_price_unit", "accrued_unit", "yield_dec", "nss_yield_dec", "nss_spread_bp"]
+QUOTES = {"bill": [("RATE", 0.05), ("PRICE", 0.975)],
+          "bond": [("RATE", 0.045), ("CLEAN_PRICE", 0.97), ("DIRTY_PRICE", 1.01)]}
+
+
+def random_book(seed, size):
+    """Own instruments over every quote type, yield convention, day count, calendar, frequency,
+    business-day convention and settlement lag the book accepts, some matured or unpriceable."""
+    rng = np.random.default_rng(seed)
+    rows = []
+    for n in range(size):
+        kind = "bill" if rng.random() < 0.25 else "bond"
+        quote_type, level = QUOTES[kind][rng.integers(len(QUOTES[kind]))]
+        quote = level + rng.normal(0, 0.01 if quote_type == "RATE" else 0.02)
+        days = int(rng.integers(-20, 366 if kind == "bill" else 40 * 365))
+        maturity = BOOK_DATE + dt.timedelta(days=days)
+        issue = maturity - dt.timedelta(days=int(rng.integers(days + 30 if days < 0 else 30, 41 * 365)))
+        dated = issue + dt.timedelta(days=int(rng.integers(0, 40))) if kind == "bond" and rng.random() < 0.3 else None
+        bond = kind == "bond"
+        rows.append({
+            "position_id": f"P{n}", "instrument_id": f"I{n}", "face": 1e6, "kind": kind,
+            "issue_date": issue.isoformat(), "dated_date": dated.isoformat() if dated and dated < maturity else "",
+            "maturity_date": maturity.isoformat(), "coupon": f"{rng.uniform(0, 0.08):.4f}" if bond else "",
+            "quote": f"{quote:.6f}", "quote_type": quote_type,
+            "day_count": ["ACT_360", "ACT_365", "ACT_365F"][rng.integers(3)],
+            "frequency": str([1, 2, 4, 12][rng.integers(4)]) if bond else "",
+            "calendar": ["US-GOVT", "TARGET", "UK"][rng.integers(3)],
+            "settlement_lag": ["0D", "1D", "2D", "3D", "1W"][rng.integers(5)],
+            "business_day_convention": ["FOLLOWING", "MODIFIED_FOLLOWING", "PRECEEDING", "NO_ADJ"][rng.integers(4)],
+            "yield_type": ["STREET", "CURRENT_YIELD", "SIMPLE_YIELD", "STREET"][rng.integers(4)] if bond else ""})
+    return pd.DataFrame(rows)
+
+
+def valued_both_ways(book, key_rates):
+    market, checked = load_inputs(BOOK_MARKET, book, BOOK_DATE)
+    curves, _ = build_curves(market, evaluation_context(market, checked, BOOK_DATE), key_rates)
+    instruments = checked.instruments
+    return instruments, curves, unit_table(instruments, market_data(curves), 2), reference_table(instruments, curves)
+
+
+def assert_agree(instruments, curves, engine, reference):
+    pd.testing.assert_series_equal(engine["error"], reference["error"])
+    valued = engine["error"].eq("")
+    assert valued.sum() > 0.6 * len(engine)
+    engine, reference = engine[valued], reference[valued]
+    for name in EXACT:
+        assert engine[name].equals(reference[name]), name
+    z_difference = (engine["z_spread_bp"] - reference["z_spread_bp"]).abs() / 1e4
+    flows = np.array([sum(amount for _, _, amount in make_instrument(terms)._flows(curves.ctx))
+                      for terms in instruments[valued].to_dict("records")])
+    assert (z_difference <= 2e-9 / np.minimum(flows, 1.0)).all()
+    assert np.allclose(engine["duration_years"], reference["duration_years"], rtol=0, atol=1e-9)
+    price = np.where(instruments.loc[valued, "kind"] == "bill", engine["dirty_price_unit"], engine["clean_price_unit"])
+    convexity_bound = 2 * flows * z_difference / (price * 2e-8) + 1e-6
+    assert ((engine["convexity_years2"] - reference["convexity_years2"]).abs() <= convexity_bound).all()
+    key_rates = [name for name in engine.columns if name.startswith("krd_")]
+    assert np.allclose(engine[key_rates], reference[key_rates], rtol=0, atol=1e-12)
+
+
+def test_the_engine_gives_the_librarys_figures_on_the_example_book():
+    book = generate_book(BOOK_MARKET, BOOK_DATE, 600, pool=300)
+    assert_agree(*valued_both_ways(book, key_rates=True))
+
+
+@pytest.mark.parametrize("seed", [1, 2])
+def test_the_engine_gives_the_librarys_figures_on_random_books(seed):
+    instruments, curves, engine, reference = valued_both_ways(random_book(seed, 250), key_rates=seed == 1)
+    assert_agree(instruments, curves, engine, reference)
+    assert set(engine.columns) >= set(UNIT_FIGURES)
+
+
+def test_the_table_is_the_same_bits_however_it_is_valued():
+    book = generate_book(BOOK_MARKET, BOOK_DATE, 1500, pool=500)
+    one = run_book(BOOK_MARKET, book, BOOK_DATE, key_rates=True, threads=1)
+    for options in ({"threads": 2}, {"threads": 3, "partition_size": 700}, {"partition_size": 37}):
+        other = run_book(BOOK_MARKET, book, BOOK_DATE, key_rates=True, **options)
+        pd.testing.assert_frame_equal(other.table, one.table, check_exact=True)
+        pd.testing.assert_frame_equal(other.market_table, one.market_table, check_exact=True)
