@@ -1,13 +1,14 @@
 """Rates related functionalities
 
 Debt instruments (:class:`Bill`, :class:`Bond`), the yield curves built on them (:class:`ZeroCurve`,
-:class:`NSSBondCurve`, a Nelson-Siegel-Svensson fit), the set of parallel-shocked curves used for risk (:class:`RiskYieldCurveSet`), their
-enumerations and the reference-data records carried by the evaluation context.
+:class:`NSSBondCurve`, a Nelson-Siegel-Svensson fit, NSS), the set of parallel-shocked curves used
+for risk (:class:`RiskYieldCurveSet`), their enumerations and the reference-data records carried by
+the evaluation context.
 
 Conventions of the whole module:
 
-- Rates, yields, coupons and shocks are decimal fractions (``0.0515`` is 5.15 %); one basis point is
-  ``0.0001``. Times are years, counted by a :class:`~vandrel.date.DCM`.
+- Rates, yields, coupons and shocks are decimal fractions (``0.0515`` is 5.15 %); one basis point (bp)
+  is ``0.0001``. Times are years, counted by a :class:`~vandrel.date.DCM`.
 - Prices and quotes are per unit of face (par is ``1.0``). The notional only scales the results stated in
   money: ``_flows``, ``_accrued_interests``, ``_dv01`` and ``_effective_convexity``.
 - Every calculation takes an :class:`~vandrel.core.EvaluationContext`; an instrument looks its calendar up
@@ -1170,7 +1171,8 @@ class DebtInstrumentRefdata(_Saved):
     settlement_lag : Tenor
         Settlement lag.
     id, id_type : str
-        The identifier and its kind (e.g. ``"CUSIP"``).
+        The identifier and its kind (e.g. ``"CUSIP"``, the nine-character identifier of US and
+        Canadian securities of the Committee on Uniform Securities Identification Procedures).
     """
 
     issuer: str
