@@ -16,7 +16,7 @@ SECONDS=0
 log="$built/build.log"
 # The compiler's progress, one line per step; the end of the log if the build fails.
 if ! python -m pip wheel -v --no-build-isolation --no-deps -w "$built" . 2>&1 | tee "$log" \
-        | sed -un 's/^ *\(\[[0-9]*\/[0-9]*\]\) Building.* \([^ ]*\)$/   \1 \2/p'; then
+        | sed -un -f scripts/compile-progress.sed; then
     tail -n 60 "$log"
     exit 1
 fi

@@ -48,7 +48,7 @@ def check_wheel(wheel: pathlib.Path) -> list[str]:
     tag = wheel.stem.split("-")[-1]
     if not all(part.startswith("manylinux_") for part in tag.split(".")):
         problems.append(f"the platform tag {tag} is not a manylinux tag")
-    shown = subprocess.run(["auditwheel", "show", str(wheel)], capture_output=True, text=True)
+    shown = subprocess.run([sys.executable, "-m", "auditwheel", "show", str(wheel)], capture_output=True, text=True)
     report = " ".join(shown.stdout.split())
     consistent = re.search(r'consistent with the following platform tag: "([^"]+)"', report)
     if shown.returncode or not consistent or consistent.group(1) != tag.split(".")[0]:
