@@ -25,10 +25,17 @@ extensions = [
 exclude_patterns = ["_build"]
 html_theme = "furo"
 html_title = "vandrel"
+html_static_path = ["_static"]
+html_css_files = ["vandrel.css"]
 
-# Every example runs, on fresh objects per page; ">>>" blocks outside doctest directives too.
-doctest_global_setup = (DOCS / "doctest_setup.py").read_text()
+# Every example runs, ">>>" blocks outside doctest directives too. Each page of the guide and of the
+# module's reference defines the objects its examples use in a block at its top, as a reader copies
+# them; the reference of the job package still runs its examples on the hidden objects of
+# doctest_setup.py, fresh for each page.
 doctest_test_doctest_blocks = "default"
+_HIDDEN_SETUP_PAGES = "api/vandrel_book/"
+_HIDDEN_SETUP = ".. testsetup:: *\n\n" + "".join(
+    f"   {line}" if line.strip() else "\n" for line in (DOCS / "doctest_setup.py").read_text().splitlines(True))
 
 napoleon_numpy_docstring = True
 napoleon_google_docstring = False
@@ -41,6 +48,8 @@ shutil.copytree(ROOT / "stubs" / "vandrel-stubs", STUBS)
 
 autoapi_dirs = [str(STUBS), str(ROOT / "python" / "vandrel_book")]
 autoapi_root = "api"
+# Running the package as a module is the command, documented in vandrel_book.cli.
+autoapi_ignore = ["*/vandrel_book/__main__.py"]
 autoapi_add_toctree_entry = False
 autoapi_member_order = "bysource"
 autoapi_python_class_content = "both"
@@ -68,8 +77,26 @@ def _skip_member(app, what, name, obj, skip, options):  # noqa: ANN001, ARG001 -
     return skip
 
 
+# Stub-only modules: the bases that gather what the enumerations and the concrete classes share (they
+# do not exist at run time). Their pages stay, for the links of "Bases:", out of the navigation.
+_STUB_ONLY_PAGES = {"api/vandrel/_enum/index", "api/vandrel/_state/index"}
+
+
+def _edit_source(app, docname, source):  # noqa: ANN001, ARG001 - Sphinx's signature
+    """Keep the stub-only modules out of the navigation; give the job package's reference pages the
+    objects of doctest_setup.py."""
+    if docname == "api/vandrel/index":
+        for page in _STUB_ONLY_PAGES:
+            source[0] = source[0].replace(f"   /{page}\n", "")
+    elif docname in _STUB_ONLY_PAGES:
+        source[0] = ":orphan:\n\n" + source[0]
+    elif docname.startswith(_HIDDEN_SETUP_PAGES):
+        source[0] += "\n\n" + _HIDDEN_SETUP
+
+
 def setup(app):  # noqa: ANN001, ANN201
     app.connect("autoapi-skip-member", _skip_member)
+    app.connect("source-read", _edit_source)
 
 
 # The guide's figures: drawn anew by every build, shown at the resolution they are drawn at.

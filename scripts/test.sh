@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs every test: the native unit tests (ctest), the Python tests (pytest), the documentation's
+# Runs every test: the native unit tests (ctest), the Python tests (pytest), the same against the
+# manylinux wheel installed outside the source tree (scripts/test-wheel.sh), the documentation's
 # build (warnings are errors) and its examples, then ctest and pytest again built with
 # AddressSanitizer and UndefinedBehaviorSanitizer (scripts/test-sanitized.sh).
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
@@ -12,6 +13,8 @@ ctest --test-dir build/native --output-on-failure
 
 echo "== Python tests"
 python -m pytest -q
+
+bash scripts/test-wheel.sh
 
 bash scripts/build-docs.sh
 

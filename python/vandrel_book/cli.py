@@ -3,13 +3,16 @@
 Exit status: 0 when the table was written (positions that could not be valued are in it, with
 their reasons), 2 when the input or an option was refused (every problem is printed, nothing is
 written), 1 when the zero curve (or a key-rate rebuild of it) cannot be built from the market, or
-the curve instruments cannot hedge the book.
+the curve instruments cannot hedge the book, 3 when the libraries of the ``book`` extra are not
+installed (``vandrel-risk`` then prints one line that ends in ``pip install 'vandrel[book]'``, where
+``python -m vandrel_book`` raises the ImportError that says so).
 
 Run as ``vandrel-risk`` (the installed command) or ``python -m vandrel_book``::
 
     vandrel-risk --market MARKET --book BOOK --date YYYY-MM-DD [--out OUT] [--plot PLOT]
                  [--workers N | --scheduler ADDRESS] [--threads N] [--partition-size N] [--key-rates]
                  [--hedge-subset COLUMN=VALUE] [--no-progress]
+    vandrel-risk --version
 
 ``--market`` and ``--book``
     The input tables, ``.csv`` or ``.parquet`` (columns in :mod:`vandrel_book`).
@@ -35,6 +38,8 @@ Run as ``vandrel-risk`` (the installed command) or ``python -m vandrel_book``::
     With ``--key-rates``, hedge only the positions whose table column reads VALUE (e.g. ``kind=bond``).
 ``--no-progress``
     No progress bar.
+``--version``
+    Print the installed version of vandrel and exit.
 
 Options are checked before anything runs: an output suffix other than those above, an output
 directory that does not exist, a negative ``--workers``, a ``--threads`` or ``--partition-size`` below 1 or
@@ -45,6 +50,7 @@ from __future__ import annotations
 
 import argparse
 import datetime as dt
+import importlib.metadata
 import pathlib
 import sys
 from collections.abc import Sequence
@@ -98,6 +104,7 @@ def _parser() -> argparse.ArgumentParser:
                         help="hedge only the positions whose table column reads VALUE, e.g. kind=bond "
                         "(with --key-rates; default: the whole book)")
     parser.add_argument("--no-progress", action="store_true", help="no progress bar")
+    parser.add_argument("--version", action="version", version=f"%(prog)s {importlib.metadata.version('vandrel')}")
     return parser
 
 
@@ -137,7 +144,7 @@ def main(argv: Sequence[str] | None = None) -> int:
     ------
     SystemExit
         With status 2 (and the usage on standard error) for options that are missing, malformed or
-        inconsistent; with status 0 for ``--help``.
+        inconsistent; with status 0 for ``--help`` and ``--version``.
 
     Examples
     --------

@@ -1,4 +1,5 @@
-"""A generated book for examples, tests and benchmarks: the same seed gives the same book.
+"""The example market shipped with the package, and a generated book for examples, tests and
+benchmarks: the same seed gives the same book.
 
 Positions hold either a market instrument (by id, a few with a mark of their own) or an off-the-run
 bill or bond of a generated pool, given by its terms and quoted near the market: the yields of the
@@ -10,6 +11,7 @@ that cannot be valued.
 from __future__ import annotations
 
 import datetime as dt
+import pathlib
 
 import numpy as np
 import pandas as pd
@@ -24,6 +26,52 @@ BOND_TERMS_YEARS = np.array([2, 3, 5, 7, 10, 20, 30])
 BILL_TERMS_WEEKS = np.array([4, 8, 13, 17, 26, 52])
 MATURED = 2
 _DAY = np.timedelta64(1, "D")
+_EXAMPLE_MARKET = "ust_2024-03-28.csv"
+
+
+def example_market_path() -> pathlib.Path:
+    """The example market snapshot shipped with the package, a CSV file in the market schema.
+
+    25 curve instruments of a Treasury-like market on Thursday 28 March 2024 (the day before Good
+    Friday): 6 bills and 19 bonds out to 2053 on the ``US-GOVT`` calendar with a 1D settlement
+    lag, the bills quoted by their discount rate, the bonds by their yield or clean price.
+
+    Returns
+    -------
+    pathlib.Path
+        The file inside the installed package, to read or to pass as ``--market`` to
+        ``vandrel-risk``.
+
+    Examples
+    --------
+    >>> import vandrel_book as vb
+    >>> vb.example_market_path().name
+    'ust_2024-03-28.csv'
+    """
+    return pathlib.Path(__file__).with_name("data") / _EXAMPLE_MARKET
+
+
+def example_market() -> pd.DataFrame:
+    """The example market snapshot (:func:`example_market_path`) as a DataFrame.
+
+    Returns
+    -------
+    pandas.DataFrame
+        One row per curve instrument, in the file's order: the dates as datetimes, the coupon,
+        quote and frequency as numbers (NaN where a bill has none), the rest as text. It can be
+        given to :func:`run_book` as the market.
+
+    Examples
+    --------
+    >>> import vandrel_book as vb
+    >>> market = vb.example_market()
+    >>> market[["id", "kind", "maturity_date", "coupon", "quote", "quote_type"]].iloc[[0, 6, 24]]
+                      id  kind maturity_date   coupon     quote   quote_type
+    0         B 04/25/24  bill    2024-04-25      NaN  0.052700         RATE
+    6   T 2.125 05/15/25  bond    2025-05-15  0.02125  0.049800         RATE
+    24  T 4.125 08/15/53  bond    2053-08-15  0.04125  0.962891  CLEAN_PRICE
+    """
+    return pd.read_csv(example_market_path(), parse_dates=["issue_date", "dated_date", "maturity_date"])
 
 
 def _market(market: TableSource, market_date: dt.date) -> Market:

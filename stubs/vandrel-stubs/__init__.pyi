@@ -5,6 +5,7 @@ Calculation methods have names with a leading underscore and take their argument
 
 Examples
 --------
+>>> import datetime as dt
 >>> import vandrel
 >>> vandrel.date.year_frac(dt.date(2024, 3, 1), dt.date(2025, 3, 1), vandrel.date.DCM.ACT_365F)
 1.0

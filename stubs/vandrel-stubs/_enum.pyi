@@ -1,4 +1,11 @@
-"""What every enumeration of the module offers (not a module at run time)."""
+"""What every enumeration of the module offers (not a module at run time).
+
+Examples
+--------
+The examples of this page use the module's submodules:
+
+>>> from vandrel import date, rates
+"""
 
 class _Enum:
     """The common behaviour of :class:`~vandrel.date.BDC`, :class:`~vandrel.date.DCM` and the enumerations

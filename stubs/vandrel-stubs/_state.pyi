@@ -1,4 +1,21 @@
-"""What every concrete class of the module offers for pickle and copy (not a class at run time)."""
+"""What every concrete class of the module offers for pickle and copy (not a class at run time).
+
+Examples
+--------
+The examples of this page start from a six-month bill, a zero curve bootstrapped from it and a
+context of Friday 1 March 2024 with the bill's calendar, ``US`` (Saturday and Sunday off):
+
+>>> import datetime as dt
+>>> from vandrel import core, date, rates
+>>> bill = rates.Bill("Treasury", "USD", dt.date(2024, 2, 29), dt.date(2024, 8, 29),
+...                   date.BDC.FOLLOWING, date.DCM.ACT_360, "US", 0.0515, rates.QuoteType.RATE,
+...                   1.0, date.Tenor("2D"))
+>>> curve = rates.ZeroCurve("UST", dt.date(2024, 3, 1), [bill], rates.DiscountingType.CONTINUOUS,
+...                         rates.InterpolationType.LOGLINEAR, rates.InterpolationType.LOGLINEAR)
+>>> ctx = core.EvaluationContext(dt.date(2024, 3, 1), {"US": date.HolidayCalendar()},
+...                              core.CalibrationConfig(10000, 1e-6),
+...                              rates.BondRefDataConfig({}, {}))
+"""
 
 class _Saved:
     """Pickling and copying of the module's objects.
@@ -32,8 +49,8 @@ class _Saved:
         (1, '6M', 0, 0, 6, 0)
         """
     def __setstate__(self, state: object, /) -> None:
-        """Restore into a new object (from __new__); TypeError for a live one, TypeError or ValueError for a
-        state of another format or shape.
+        """Restore into a new object (from __new__); TypeError for a live one, TypeError or
+        ValueError for a state of another format or shape.
 
         Raises
         ------
@@ -53,5 +70,5 @@ class _Saved:
         Tenor('6M')
         """
     def __reduce__(self) -> tuple:  # type: ignore[type-arg]
-        """``(copyreg.__newobj__, (type(self),), self.__getstate__())``: pickle and copy build a new object
-        and restore the state into it."""
+        """``(copyreg.__newobj__, (type(self),), self.__getstate__())``: pickle and copy build a new
+        object and restore the state into it."""

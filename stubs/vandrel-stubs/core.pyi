@@ -1,6 +1,16 @@
 """Core related functionalities
 
 The evaluation context every valuation is made against, and the calibration settings it carries.
+
+Examples
+--------
+The examples of this page start from the module and a six-month bill on a calendar named ``US``:
+
+>>> import datetime as dt
+>>> from vandrel import core, date, rates
+>>> bill = rates.Bill("Treasury", "USD", dt.date(2024, 2, 29), dt.date(2024, 8, 29),
+...                   date.BDC.FOLLOWING, date.DCM.ACT_360, "US", 0.0515, rates.QuoteType.RATE,
+...                   1.0, date.Tenor("2D"))
 """
 
 import datetime
@@ -39,7 +49,8 @@ class EvaluationContext(_Saved):
     Examples
     --------
     >>> context = core.EvaluationContext(dt.date(2024, 3, 28), {"US": date.HolidayCalendar()},
-    ...                                  core.CalibrationConfig(10000, 1e-6), rates.BondRefDataConfig({}, {}))
+    ...                                  core.CalibrationConfig(10000, 1e-6),
+    ...                                  rates.BondRefDataConfig({}, {}))
     >>> context
     EvaluationContext(2024-03-28, calendars ['US'], CalibrationConfig(10000, 1e-06), reference data of 0 bills and 0 bonds)
     >>> bill._get_settlement_date(context)
@@ -51,7 +62,8 @@ class EvaluationContext(_Saved):
     >>> empty = core.EvaluationContext(dt.date(2024, 3, 28), {}, core.CalibrationConfig(10000, 1e-6),
     ...                                rates.BondRefDataConfig({}, {}))
     >>> rates.Bill("Treasury", "USD", dt.date(2024, 2, 29), dt.date(2024, 8, 29), date.BDC.FOLLOWING,
-    ...            date.DCM.ACT_360, "US", 0.0515, rates.QuoteType.RATE, 1.0, date.Tenor("2D"))._price(empty)
+    ...            date.DCM.ACT_360, "US", 0.0515, rates.QuoteType.RATE, 1.0,
+    ...            date.Tenor("2D"))._price(empty)
     Traceback (most recent call last):
     ...
     RuntimeError: Caught an unknown exception!
@@ -78,7 +90,8 @@ class EvaluationContext(_Saved):
         Examples
         --------
         >>> context = core.EvaluationContext(dt.date(2024, 3, 28), {"US": date.HolidayCalendar()},
-        ...                                  core.CalibrationConfig(10000, 1e-6), rates.BondRefDataConfig({}, {}))
+        ...                                  core.CalibrationConfig(10000, 1e-6),
+        ...                                  rates.BondRefDataConfig({}, {}))
         >>> context._set_calendars({"GB": date.HolidayCalendar()})
         >>> list(context.calendars)
         ['GB', 'US']

@@ -5,6 +5,14 @@ them: :func:`add_tenor` moves a date by a tenor and adjusts it to a business day
 the years between two dates. Dates are :class:`datetime.date` objects (a :class:`datetime.datetime` is
 accepted where a date is expected; its time of day is ignored). Every function takes its arguments by
 position only.
+
+Examples
+--------
+The examples of this page start from the module and a calendar with Saturday and Sunday off:
+
+>>> import datetime as dt
+>>> from vandrel import date
+>>> cal = date.HolidayCalendar()
 """
 
 import datetime
@@ -61,7 +69,8 @@ class HolidayCalendar(_Saved):
     --------
     >>> date.HolidayCalendar()
     HolidayCalendar('NO_HOL', 0 holidays, weekend Sat Sun)
-    >>> date.add_tenor(dt.date(2024, 3, 2), date.Tenor("0D"), date.HolidayCalendar(), date.BDC.FOLLOWING)
+    >>> saturday = dt.date(2024, 3, 2)
+    >>> date.add_tenor(saturday, date.Tenor("0D"), date.HolidayCalendar(), date.BDC.FOLLOWING)
     datetime.date(2024, 3, 4)
     """
 
@@ -78,7 +87,8 @@ class BDC(_Enum):
     Examples
     --------
     >>> saturday = dt.date(2024, 8, 31)
-    >>> [date.add_tenor(saturday, date.Tenor("0D"), cal, bdc).isoformat() for bdc in date.BDC.__members__.values()]
+    >>> [date.add_tenor(saturday, date.Tenor("0D"), cal, bdc).isoformat()
+    ...  for bdc in date.BDC.__members__.values()]
     ['2024-08-31', '2024-09-02', '2024-08-30', '2024-08-30']
     >>> date.BDC(3).name, int(date.BDC.MODIFIED_FOLLOWING), date.BDC(4).name
     ('MODIFIED_FOLLOWING', 3, '???')

@@ -1,13 +1,14 @@
 """Rates related functionalities
 
 Debt instruments (:class:`Bill`, :class:`Bond`), the yield curves built on them (:class:`ZeroCurve`,
-:class:`NSSBondCurve`), the set of parallel-shocked curves used for risk (:class:`RiskYieldCurveSet`), their
-enumerations and the reference-data records carried by the evaluation context.
+:class:`NSSBondCurve`, a Nelson-Siegel-Svensson fit, NSS), the set of parallel-shocked curves used
+for risk (:class:`RiskYieldCurveSet`), their enumerations and the reference-data records carried by
+the evaluation context.
 
 Conventions of the whole module:
 
-- Rates, yields, coupons and shocks are decimal fractions (``0.0515`` is 5.15 %); one basis point is
-  ``0.0001``. Times are years, counted by a :class:`~vandrel.date.DCM`.
+- Rates, yields, coupons and shocks are decimal fractions (``0.0515`` is 5.15 %); one basis point (bp)
+  is ``0.0001``. Times are years, counted by a :class:`~vandrel.date.DCM`.
 - Prices and quotes are per unit of face (par is ``1.0``). The notional only scales the results stated in
   money: ``_flows``, ``_accrued_interests``, ``_dv01`` and ``_effective_convexity``.
 - Every calculation takes an :class:`~vandrel.core.EvaluationContext`; an instrument looks its calendar up
@@ -18,6 +19,29 @@ Conventions of the whole module:
   use and keep their calibration (see :class:`YieldCurve`).
 - Methods take their arguments by position only. ``None`` for an object argument raises ``TypeError``,
   except where a curve or an instrument is expected: the ``ValueError`` each method states.
+
+Examples
+--------
+The examples of this page start from the objects of the getting-started guide: a context of Friday
+1 March 2024 with one calendar, ``US`` (Saturday and Sunday off), a six-month bill and a ten-year
+bond quoted on it, a zero curve bootstrapped from the two and its risk set:
+
+>>> import datetime as dt
+>>> from vandrel import core, date, rates
+>>> ctx = core.EvaluationContext(dt.date(2024, 3, 1), {"US": date.HolidayCalendar()},
+...                              core.CalibrationConfig(10000, 1e-6),
+...                              rates.BondRefDataConfig({}, {}))
+>>> bill = rates.Bill("Treasury", "USD", dt.date(2024, 2, 29), dt.date(2024, 8, 29),
+...                   date.BDC.FOLLOWING, date.DCM.ACT_360, "US", 0.0515, rates.QuoteType.RATE,
+...                   1.0, date.Tenor("2D"))
+>>> bond = rates.Bond("Treasury", "USD", dt.date(2024, 2, 15), dt.date(2024, 2, 15),
+...                   dt.date(2034, 2, 15), date.BDC.FOLLOWING, date.DCM.ACT_365F, "US", 0.9823,
+...                   0.04, rates.QuoteType.CLEAN_PRICE, 1.0, date.Tenor("2D"), date.Tenor("6M"),
+...                   rates.YieldCalcType.STREET)
+>>> curve = rates.ZeroCurve("UST", dt.date(2024, 3, 1), [bill, bond],
+...                         rates.DiscountingType.CONTINUOUS, rates.InterpolationType.LOGLINEAR,
+...                         rates.InterpolationType.LOGLINEAR)
+>>> risk = rates.RiskYieldCurveSet(curve)
 """
 
 import datetime
@@ -123,8 +147,9 @@ class YieldCurve:
 
         Examples
         --------
-        >>> b = rates.Bill("Treasury", "USD", dt.date(2024, 2, 29), dt.date(2024, 8, 29), date.BDC.FOLLOWING,
-        ...                date.DCM.ACT_360, "US", 0.0515, rates.QuoteType.RATE, 1.0, date.Tenor("2D"))
+        >>> b = rates.Bill("Treasury", "USD", dt.date(2024, 2, 29), dt.date(2024, 8, 29),
+        ...                date.BDC.FOLLOWING, date.DCM.ACT_360, "US", 0.0515, rates.QuoteType.RATE,
+        ...                1.0, date.Tenor("2D"))
         >>> c = rates.ZeroCurve("B", dt.date(2024, 3, 1), [b], rates.DiscountingType.CONTINUOUS,
         ...                     rates.InterpolationType.LOGLINEAR, rates.InterpolationType.LOGLINEAR)
         >>> c._get_df(ctx, dt.date(2024, 8, 29), date.DCM.ACT_360)
@@ -325,12 +350,13 @@ class NSSBondCurve(YieldCurve, _Saved):
     ...          (dt.date(2024, 1, 15), dt.date(2031, 1, 15), 0.04, 0.0427),
     ...          (dt.date(2024, 2, 15), dt.date(2044, 2, 15), 0.045, 0.0452),
     ...          (dt.date(2023, 8, 15), dt.date(2053, 8, 15), 0.04125, 0.044)]
-    >>> bonds = [rates.Bond("Treasury", "USD", dated, dated, maturity, date.BDC.FOLLOWING, date.DCM.ACT_365F,
-    ...                     "US", quote, coupon, rates.QuoteType.RATE, 1.0, date.Tenor("2D"), date.Tenor("6M"),
-    ...                     rates.YieldCalcType.STREET) for dated, maturity, coupon, quote in terms]
+    >>> bonds = [rates.Bond("Treasury", "USD", dated, dated, maturity, date.BDC.FOLLOWING,
+    ...                     date.DCM.ACT_365F, "US", quote, coupon, rates.QuoteType.RATE, 1.0,
+    ...                     date.Tenor("2D"), date.Tenor("6M"), rates.YieldCalcType.STREET)
+    ...          for dated, maturity, coupon, quote in terms]
     >>> start = rates.NielsonSiegelSvenssonModel(0.04, 0.01, 0.0, 0.0, 1.0, 5.0)
-    >>> nss = rates.NSSBondCurve("UST-NSS", dt.date(2024, 3, 1), start, [bill, bond] + bonds, [1.0] * 8,
-    ...                          rates.DiscountingType.CONTINUOUS)
+    >>> nss = rates.NSSBondCurve("UST-NSS", dt.date(2024, 3, 1), start, [bill, bond] + bonds,
+    ...                          [1.0] * 8, rates.DiscountingType.CONTINUOUS)
     >>> round(nss._get_spot_rate(ctx, dt.date(2034, 3, 1), date.DCM.ACT_365F), 10)
     0.0417600731
     >>> round(nss._get_df(ctx, dt.date(2034, 3, 1), date.DCM.ACT_365F), 10)
@@ -417,8 +443,9 @@ class ZeroCurve(YieldCurve, _Saved):
 
     Examples
     --------
-    >>> zero = rates.ZeroCurve("UST", dt.date(2024, 3, 1), [bill, bond], rates.DiscountingType.CONTINUOUS,
-    ...                        rates.InterpolationType.LOGLINEAR, rates.InterpolationType.LOGLINEAR)
+    >>> zero = rates.ZeroCurve("UST", dt.date(2024, 3, 1), [bill, bond],
+    ...                        rates.DiscountingType.CONTINUOUS, rates.InterpolationType.LOGLINEAR,
+    ...                        rates.InterpolationType.LOGLINEAR)
     >>> zero
     ZeroCurve('UST', 2024-03-01, 2 instruments, not calibrated)
     >>> round(zero._get_df(ctx, dt.date(2029, 3, 1), date.DCM.ACT_365F), 10)
@@ -627,8 +654,10 @@ class DebtInstrument:
         --------
         >>> bill._schedule(ctx)
         [(datetime.date(2024, 3, 4), datetime.date(2024, 8, 29), 178, 0.49444444444444446, datetime.date(2024, 8, 29))]
-        >>> bond._schedule(ctx)[:2]
-        [(datetime.date(2024, 3, 4), datetime.date(2024, 8, 15), 164, 0.44931506849315067, datetime.date(2024, 8, 15)), (datetime.date(2024, 8, 15), datetime.date(2025, 2, 15), 184, 0.5041095890410959, datetime.date(2025, 2, 17))]
+        >>> for period in bond._schedule(ctx)[:2]:
+        ...     print(period)
+        (datetime.date(2024, 3, 4), datetime.date(2024, 8, 15), 164, 0.44931506849315067, datetime.date(2024, 8, 15))
+        (datetime.date(2024, 8, 15), datetime.date(2025, 2, 15), 184, 0.5041095890410959, datetime.date(2025, 2, 17))
         """
 
     def _flows(self, ctx: EvaluationContext, /) -> list[tuple[datetime.date, float, float]]:
@@ -662,8 +691,12 @@ class DebtInstrument:
         >>> bill._flows(ctx)
         [(datetime.date(2024, 8, 29), 0.49444444444444446, 1.0)]
         >>> flows = bond._flows(ctx)
-        >>> len(flows), flows[0], flows[-1]
-        (20, (datetime.date(2024, 8, 15), 0.44931506849315067, 0.019945205479452055), (datetime.date(2034, 2, 15), 9.95890410958904, 1.0201643835616439))
+        >>> len(flows)
+        20
+        >>> flows[0]
+        (datetime.date(2024, 8, 15), 0.44931506849315067, 0.019945205479452055)
+        >>> flows[-1]
+        (datetime.date(2034, 2, 15), 9.95890410958904, 1.0201643835616439)
         """
 
     def _get_settlement_date(self, ctx: EvaluationContext, /) -> datetime.date:
@@ -774,8 +807,9 @@ class Bill(DebtInstrument, _Saved):
 
         Examples
         --------
-        >>> priced = rates.Bill("Treasury", "USD", dt.date(2024, 2, 29), dt.date(2024, 8, 29), date.BDC.FOLLOWING,
-        ...                     date.DCM.ACT_360, "US", 0.975, rates.QuoteType.PRICE, 1.0, date.Tenor("2D"))
+        >>> priced = rates.Bill("Treasury", "USD", dt.date(2024, 2, 29), dt.date(2024, 8, 29),
+        ...                     date.BDC.FOLLOWING, date.DCM.ACT_360, "US", 0.975,
+        ...                     rates.QuoteType.PRICE, 1.0, date.Tenor("2D"))
         >>> round(priced._discount_rate(ctx), 10)
         0.0505617978
         """
@@ -1058,9 +1092,10 @@ class Bond(DebtInstrument, _Saved):
 
         Examples
         --------
-        >>> dearer = rates.Bond("Treasury", "USD", dt.date(2024, 2, 15), dt.date(2024, 2, 15), dt.date(2034, 2, 15),
-        ...                     date.BDC.FOLLOWING, date.DCM.ACT_365F, "US", 0.99, 0.04, rates.QuoteType.CLEAN_PRICE,
-        ...                     1.0, date.Tenor("2D"), date.Tenor("6M"), rates.YieldCalcType.STREET)
+        >>> dearer = rates.Bond("Treasury", "USD", dt.date(2024, 2, 15), dt.date(2024, 2, 15),
+        ...                     dt.date(2034, 2, 15), date.BDC.FOLLOWING, date.DCM.ACT_365F, "US", 0.99,
+        ...                     0.04, rates.QuoteType.CLEAN_PRICE, 1.0, date.Tenor("2D"),
+        ...                     date.Tenor("6M"), rates.YieldCalcType.STREET)
         >>> round(dearer._z_spread(ctx, curve), 10)
         0.0054987087
         """
@@ -1104,9 +1139,10 @@ class Bond(DebtInstrument, _Saved):
 
         Examples
         --------
-        >>> million = rates.Bond("Treasury", "USD", dt.date(2024, 2, 15), dt.date(2024, 2, 15), dt.date(2034, 2, 15),
-        ...                      date.BDC.FOLLOWING, date.DCM.ACT_365F, "US", 0.9823, 0.04, rates.QuoteType.CLEAN_PRICE,
-        ...                      1e6, date.Tenor("2D"), date.Tenor("6M"), rates.YieldCalcType.STREET)
+        >>> million = rates.Bond("Treasury", "USD", dt.date(2024, 2, 15), dt.date(2024, 2, 15),
+        ...                      dt.date(2034, 2, 15), date.BDC.FOLLOWING, date.DCM.ACT_365F, "US",
+        ...                      0.9823, 0.04, rates.QuoteType.CLEAN_PRICE, 1e6, date.Tenor("2D"),
+        ...                      date.Tenor("6M"), rates.YieldCalcType.STREET)
         >>> round(million._dv01(risk, ctx), 2)
         797.21
         """
@@ -1135,7 +1171,8 @@ class DebtInstrumentRefdata(_Saved):
     settlement_lag : Tenor
         Settlement lag.
     id, id_type : str
-        The identifier and its kind (e.g. ``"CUSIP"``).
+        The identifier and its kind (e.g. ``"CUSIP"``, the nine-character identifier of US and
+        Canadian securities of the Committee on Uniform Securities Identification Procedures).
     """
 
     issuer: str
@@ -1178,8 +1215,9 @@ class BillRefData(DebtInstrumentRefdata, _Saved):
 
     Examples
     --------
-    >>> rates.BillRefData("Treasury", "USD", dt.date(2024, 2, 29), dt.date(2024, 8, 29), date.BDC.FOLLOWING,
-    ...                   date.DCM.ACT_360, "US", date.Tenor("1D"), "912797GL5", "CUSIP")
+    >>> rates.BillRefData("Treasury", "USD", dt.date(2024, 2, 29), dt.date(2024, 8, 29),
+    ...                   date.BDC.FOLLOWING, date.DCM.ACT_360, "US", date.Tenor("1D"), "912797GL5",
+    ...                   "CUSIP")
     BillRefData('912797GL5', 'Treasury', 'USD', 2024-02-29 to 2024-08-29)
     """
 
@@ -1217,8 +1255,9 @@ class BondRefData(DebtInstrumentRefdata, _Saved):
     Examples
     --------
     >>> record = rates.BondRefData("Treasury", "USD", dt.date(2024, 2, 15), dt.date(2034, 2, 15),
-    ...                            date.BDC.FOLLOWING, date.DCM.ACT_365F, "US", date.Tenor("1D"), "91282CJZ5",
-    ...                            "CUSIP", dt.date(2024, 2, 15), 0.04, date.Tenor("6M"), rates.YieldCalcType.STREET)
+    ...                            date.BDC.FOLLOWING, date.DCM.ACT_365F, "US", date.Tenor("1D"),
+    ...                            "91282CJZ5", "CUSIP", dt.date(2024, 2, 15), 0.04,
+    ...                            date.Tenor("6M"), rates.YieldCalcType.STREET)
     >>> record.coupon_rate = 0.0425
     >>> record
     BondRefData('91282CJZ5', 'Treasury', 'USD', 4.25%, 2024-02-15 to 2034-02-15)
@@ -1266,7 +1305,8 @@ class BondRefDataConfig(_Saved):
     Examples
     --------
     >>> record = rates.BillRefData("Treasury", "USD", dt.date(2024, 2, 29), dt.date(2024, 8, 29),
-    ...                            date.BDC.FOLLOWING, date.DCM.ACT_360, "US", date.Tenor("1D"), "912797GL5", "CUSIP")
+    ...                            date.BDC.FOLLOWING, date.DCM.ACT_360, "US", date.Tenor("1D"),
+    ...                            "912797GL5", "CUSIP")
     >>> refdata = rates.BondRefDataConfig({"912797GL5": record}, {})
     >>> refdata
     BondRefDataConfig(1 bills, 0 bonds)
