@@ -1,0 +1,28 @@
+"""The book job's batch valuation: instrument terms as columns in, per-unit figures as columns out."""
+
+import numpy as np
+from numpy.typing import NDArray
+
+def value_instruments(
+    columns: dict[str, NDArray[np.generic]],
+    rows: int,
+    calendar_names: list[str],
+    tenors: list[str],
+    calendars: list[tuple[str, NDArray[np.int64], list[int]]],
+    market_date: int,
+    days: NDArray[np.int64],
+    discount_factors: NDArray[np.float64],
+    interpolation: int,
+    key_rates: int,
+    nss: tuple[float, ...] | None,
+    nss_discounting: int,
+    threads: int,
+) -> tuple[dict[str, NDArray[np.float64]], NDArray[np.float64], list[tuple[int, BaseException]]]:
+    """Per-unit figures of each instrument row: (columns by name, key-rate DV01s as rows x key rates,
+    [(row, exception)] of the rows that could not be valued)."""
+
+def common_grid(
+    days: list[list[int]], discount_factors: list[list[float]], interpolation: int
+) -> tuple[list[int], list[list[float]]]:
+    """Curves with pillar dates of their own put on the union of those dates: (days, a row of factors per
+    curve)."""
