@@ -177,7 +177,11 @@ class _Checker:
     """
 
     def __init__(self, table: pd.DataFrame, source: str) -> None:
-        self.table = table
+        # A DataFrame may repeat a column name (a file cannot): the first is read, and the repetition
+        # is a problem of each column read.
+        repeated = table.columns.duplicated()
+        self._repeated = set(table.columns[repeated])
+        self.table = table.loc[:, ~repeated]
         self.source = source
         self.problems: list[Problem] = []
         self.rows = len(table)
@@ -198,6 +202,9 @@ class _Checker:
         return False
 
     def _once(self, what: str, name: str, parse: Callable[[pd.Series], Any]) -> Any:
+        if name in self._repeated and ("repeated", name) not in self._parsed:
+            self._parsed["repeated", name] = True
+            self.problems.append(Problem(self.source, None, name, "the column is repeated: give it once"))
         if (what, name) not in self._parsed:
             raw = self.table[name] if name in self.table.columns else pd.Series(
                 [None] * self.rows, index=self.table.index, dtype=object)
@@ -206,11 +213,15 @@ class _Checker:
 
     @staticmethod
     def _is_text(raw: pd.Series) -> bool:
-        return raw.dtype == object or pd.api.types.is_string_dtype(raw.dtype)
+        """Whether the column's values are read from their text: all but real numbers, booleans and
+        timestamps (categories and complex numbers too)."""
+        types = pd.api.types
+        return not ((types.is_numeric_dtype(raw.dtype) and not types.is_complex_dtype(raw.dtype))
+                    or types.is_datetime64_any_dtype(raw.dtype))
 
     def text(self, name: str) -> pd.Series:
         """Stripped text, "" where blank."""
-        return self._once("text", name, lambda raw: raw.where(raw.notna(), "").astype(str).str.strip())
+        return self._once("text", name, lambda raw: raw.astype(object).where(raw.notna(), "").astype(str).str.strip())
 
     def blank(self, name: str) -> np.ndarray:
         """Where the column has no value: an empty cell, None, or NaN (pandas' missing marker)."""

@@ -205,6 +205,20 @@ def test_dataframes_are_checked_like_files_with_nan_as_missing(book_market_table
     assert refused.value.problems == [Problem("book", 1, "face", "missing value")]
 
 
+def test_a_dataframe_repeating_a_column_is_refused():
+    book = book_table()
+    with pytest.raises(InputError) as refused:
+        load_inputs(BOOK_MARKET, pd.concat([book, book[["face"]]], axis=1), BOOK_DATE)
+    assert refused.value.problems == [Problem("book", None, "face", "the column is repeated: give it once")]
+
+
+def test_columns_of_categories_are_read_as_their_text():
+    book = book_table().astype("category")
+    _, checked = load_inputs(BOOK_MARKET, book, BOOK_DATE)
+    _, from_text = load_inputs(BOOK_MARKET, book_table(), BOOK_DATE)
+    pd.testing.assert_frame_equal(checked.instruments, from_text.instruments)
+
+
 def test_typed_columns_from_parquet_are_taken_as_they_are(book_market_table, tmp_path):
     book = book_table()
     book["face"] = book["face"].astype(float)
