@@ -1,14 +1,14 @@
 """Whatever the market and the book hold, the book job keeps its error contract.
 
 Random edits of the shipped market and of small books (cells blanked or set to extreme numbers,
-dates far out, odd settlement lags, other quote types, long text or other rows' ids; columns dropped
-or added; rows dropped or repeated) go through run_book and vandrel-risk. Every outcome is a result
+dates far out, odd settlement lags, other quote types, long text or other rows' ids; columns dropped,
+added, repeated or made categories; rows dropped or repeated) go through run_book and vandrel-risk. Every outcome is a result
 whose rows are valued with finite figures or carry an error, an InputError listing where and why
 (values quoted at a readable length), a CurveError or a HedgeError, and the command's status 0, 2
 or 1 for them; never another exception, never a hang.
 
 Examples per test: a few dozen, the same on every run, for CI; VANDREL_HYPOTHESIS_PROFILE=long gives
-thousands, new on every run, for a search by hand (tens of minutes):
+fifty times as many, new on every run, for a search by hand (about an hour on two cores):
     VANDREL_HYPOTHESIS_PROFILE=long .venv/bin/python -m pytest tests/python/test_book_inputs.py
 """
 
