@@ -15,18 +15,21 @@ Market: one row per curve instrument (CSV, Parquet or DataFrame)::
 
     id                       identifier, unique
     kind                     bill or bond
-    issue_date               YYYY-MM-DD
+    issue_date               YYYY-MM-DD; every date (and the market date) from 1902-01-01 to 2099-12-31,
+                             the years the holiday calendars serve with a year to spare either side
     dated_date               bonds: accrual start, YYYY-MM-DD; blank for the issue date
     maturity_date            YYYY-MM-DD, after the issue and dated dates and the market date, and a
                              business day of the calendar (the curve puts a pillar there)
     coupon                   bonds: annual rate, decimal (0.0425, not 4.25); bills: blank or 0
-    quote                    a rate as a decimal, or a price per unit of face (0.9823, not 98.23)
+    quote                    a rate as a decimal, or a price per unit of face (0.9823, not 98.23): a
+                             rate under 1 in absolute value, a price above 0 and under 3; a bill's
+                             price at most 1.05 and implying a yield between -100 % and 100 % a year
     quote_type               bills: RATE (discount rate) or PRICE; bonds: RATE (yield), CLEAN_PRICE
                              or DIRTY_PRICE
     day_count                ACT_360, ACT_365 or ACT_365F
     frequency                bonds: coupons per year, 1, 2, 4 or 12
     calendar                 US-GOVT (federal holidays and Good Friday), TARGET or UK (England and Wales)
-    settlement_lag           e.g. 1D or 2D (a bare number is days)
+    settlement_lag           e.g. 1D or 2D (a bare number is days); 0D to 366D, 52W, 12M or 1Y
     business_day_convention  optional: FOLLOWING (default), MODIFIED_FOLLOWING, PRECEEDING or NO_ADJ
     yield_type               optional, bonds: STREET (default), CURRENT_YIELD or SIMPLE_YIELD
 
@@ -34,21 +37,24 @@ Book: one row per position::
 
     position_id              identifier, unique
     instrument_id            a market id, or the position's own name for the instrument it describes
-    face                     face amount, money, not 0; negative for a short position
+    face                     face amount, money, not 0, at most 1e15 in absolute value (so that every
+                             money figure is finite); negative for a short position
     the market's columns     for an instrument not in the market: kind ... yield_type as above, with
       (but id)               quote and quote_type; blank for a market instrument
     quote, quote_type        for a market instrument, optional: the position's own mark
 
 Every bad value (missing column or value, unparsable date or number, NaN, maturity before issue,
-unknown convention or calendar, a percentage for a decimal, a price per 100) of both tables is
-reported at once, as an InputError listing Problem(source, row, column, reason), before anything is
-computed. Rows count data rows from 1 (row N of a CSV file is on line N + 1).
+unknown convention or calendar, a percentage for a decimal, a price per 100, a value out of the
+ranges above) of both tables is reported at once, as an InputError listing Problem(source, row,
+column, reason), before anything is computed. Rows count data rows from 1 (row N of a CSV file is
+on line N + 1); values quoted in reasons are cut after 40 characters, with their length.
 
 The risk table has one row per position, in book order; its columns, units in their names (_unit:
 per unit of face, _money: money at the position's face, _dec: decimal, _bp: basis points), are
 described in TABLE_COLUMNS. A position that cannot be valued keeps its row with the reason in
-``error`` and no figures. Positions holding the same instrument (same market id and quote, or same
-terms and quote) share one valuation per partition.
+``error`` and no figures; so does one whose figures would not all be finite, the error naming them.
+Positions holding the same instrument (same market id and quote, or same terms and quote) share one
+valuation per partition.
 
 Examples
 --------

@@ -15,6 +15,18 @@ from dateutil.easter import easter
 
 from vandrel import date as vd
 
+FIRST_DATE = dt.date(1902, 1, 1)
+"""The earliest date the job supports; see :data:`LAST_DATE`."""
+LAST_DATE = dt.date(2099, 12, 31)
+"""The dates the job supports, in the tables and as the market date.
+
+The ``holidays`` package vouches for the years 1901 to 2100 (its default range: later years come
+out without a holiday, silently; TARGET's list starts with TARGET, in 1999), and a run needs the
+holidays of a year either side of its dates: schedules step back from the dates they are given, and
+business-day adjustments step over the end of a year. The library's own dates reach much further
+(years -32767 to 32767).
+"""
+
 # Saturday and Sunday, numbered as the native state expects (Sunday 0 .. Saturday 6).
 WEEKEND = [0, 6]
 _STATE_VERSION = 1

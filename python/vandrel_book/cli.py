@@ -59,7 +59,7 @@ from .key_rates import HedgeError
 from .market import CurveError
 from .report import TABLE_FORMATS, plot_curves, summary, write_table
 from .run import PARTITION_SIZE, run_book
-from .schema import InputError
+from .schema import InputError, echo
 from .valuation import TABLE_COLUMNS
 
 PROBLEMS_SHOWN = 50
@@ -69,13 +69,13 @@ def _date(text: str) -> dt.date:
     try:
         return dt.date.fromisoformat(text)
     except ValueError:
-        raise argparse.ArgumentTypeError(f"not a date (YYYY-MM-DD): {text!r}") from None
+        raise argparse.ArgumentTypeError(f"not a date (YYYY-MM-DD): {echo(text)}") from None
 
 
 def _subset(text: str) -> tuple[str, str]:
     column, equals, value = text.partition("=")
     if not equals or column not in TABLE_COLUMNS:
-        raise argparse.ArgumentTypeError(f"not COLUMN=VALUE with a column of the risk table: {text!r}")
+        raise argparse.ArgumentTypeError(f"not COLUMN=VALUE with a column of the risk table: {echo(text)}")
     return column, value
 
 

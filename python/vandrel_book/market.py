@@ -37,6 +37,11 @@ RISK_SHOCKS = (0.0001, -0.0001)
 NSS_DECAYS = ((1.0, 5.0), (0.5, 3.0), (2.0, 10.0), (3.0, 15.0), (1.0, 8.0))
 CALIBRATION = core.CalibrationConfig(10000, 1e-6)
 _EPOCH = dt.date(1970, 1, 1)
+NSS_PRICE_ERROR_LIMIT = 0.01
+"""The largest root-mean-square price error per unit of face (1 per 100 of face) of an NSS fit the
+job uses. Missing prices by more, it misses yields by tens of basis points, the size of the spreads
+it is there to show; a fit on a sound market misses them by about a tenth of that. A fit with a decay
+time that is not positive is not used either: its discount factors grow without bound."""
 
 Instrument = rates.Bill | rates.Bond
 
@@ -213,7 +218,8 @@ class NssFit:
     starts : int
         Starting points tried.
     converged : int
-        Fits that succeeded.
+        Fits that succeeded: converged, with positive decay times and an RMS price error of at most
+        :data:`NSS_PRICE_ERROR_LIMIT`.
     start : tuple[float, ...] or None
         The starting point of the kept fit: ``(beta0, beta1, beta2, beta3, tau1, tau2)``.
     parameters : tuple[float, ...] or None
@@ -221,7 +227,8 @@ class NssFit:
     rms_price_error : float or None
         Root-mean-square difference between the instruments' prices and the model's, per unit of face.
     failures : tuple[str, ...]
-        One line per failed start: the start and the error with its notes.
+        One line per failed start: the start and the error with its notes, or why the fit it
+        converged to cannot be used.
     """
 
     starts: int
@@ -299,7 +306,8 @@ def nss_starts(instruments: Sequence[Instrument], ctx: core.EvaluationContext) -
 
 def fit_nss(instruments: Sequence[Instrument], ctx: core.EvaluationContext,
             starts: Sequence[tuple[float, ...]]) -> tuple[rates.NSSBondCurve | None, NssFit]:
-    """Fit from every start and keep the successful fit with the least squared price error."""
+    """Fit from every start and keep the successful fit with the least squared price error; a fit
+    that converges but cannot be used (see NSS_PRICE_ERROR_LIMIT) fails, saying why."""
     prices = [unit_price(inst, ctx) for inst in instruments]
     best: tuple[float, rates.NSSBondCurve, tuple[float, ...]] | None = None
     failures = []
@@ -313,7 +321,10 @@ def fit_nss(instruments: Sequence[Instrument], ctx: core.EvaluationContext,
             continue
         model = curve._get_model()
         cost = sum((price - nss_model_price(inst, model, ctx)) ** 2 for inst, price in zip(instruments, prices))
-        if best is None or cost < best[0]:
+        unusable = _unusable(model, math.sqrt(cost / len(instruments)))
+        if unusable:
+            failures.append(f"from {start}: unusable fit: {unusable}")
+        elif best is None or cost < best[0]:
             best = (cost, curve, start)
     if best is None:
         return None, NssFit(len(starts), 0, None, None, None, tuple(failures))
@@ -322,6 +333,17 @@ def fit_nss(instruments: Sequence[Instrument], ctx: core.EvaluationContext,
     parameters = (model.beta0, model.beta1, model.beta2, model.beta3, model.tau1, model.tau2)
     return curve, NssFit(len(starts), len(starts) - len(failures), start, parameters,
                          math.sqrt(cost / len(instruments)), tuple(failures))
+
+
+def _unusable(model: rates.NielsonSiegelSvenssonModel, rms_price_error: float) -> str:
+    """Why a converged fit cannot be used (see NSS_PRICE_ERROR_LIMIT), or "" if it can."""
+    for name in ("tau1", "tau2"):
+        if not getattr(model, name) > 0:
+            return f"the decay time {name} is {getattr(model, name):g}, not positive"
+    if not rms_price_error <= NSS_PRICE_ERROR_LIMIT:
+        return (f"RMS price error {100 * rms_price_error:.4g} per 100 of face, above "
+                f"{100 * NSS_PRICE_ERROR_LIMIT:g}")
+    return ""
 
 
 class CurveError(RuntimeError):
@@ -339,7 +361,9 @@ def build_curves(market: Market, ctx: core.EvaluationContext, key_rates: bool = 
 
     The zero curve (named ``"ZERO"``) is continuous and log-linear. The NSS curve (``"NSS"``, continuous,
     unit weights) is fitted from the starting points of :func:`nss_starts` and the successful fit with
-    the least squared price error is kept; a failed fit does not stop the run.
+    the least squared price error is kept; a fit that misses the prices by more than
+    :data:`NSS_PRICE_ERROR_LIMIT`, or has a decay time that is not positive, counts as failed; a
+    failed fit does not stop the run.
 
     Parameters
     ----------

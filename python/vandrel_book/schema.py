@@ -10,6 +10,7 @@ from __future__ import annotations
 import dataclasses
 import datetime as dt
 import pathlib
+import re
 from collections.abc import Callable, Iterable, Mapping
 from typing import Any, TypeAlias
 
@@ -19,7 +20,7 @@ import pandas as pd
 from vandrel import date as vd
 from vandrel import rates
 
-from .calendars import HOLIDAY_RULES, holiday_dates
+from .calendars import FIRST_DATE, HOLIDAY_RULES, LAST_DATE, holiday_dates
 
 # One row of either table describes an instrument by these columns, typed as follows once valid.
 TERMS = ["kind", "issue_date", "dated_date", "maturity_date", "coupon", "quote", "quote_type", "day_count",
@@ -33,6 +34,18 @@ FREQUENCIES = {1: "12M", 2: "6M", 4: "3M", 12: "1M"}
 # for a price per 100.
 _RATE_LIMIT = 1.0
 _PRICE_LIMIT = 3.0
+FACE_LIMIT = 1e15
+"""The largest face amount in absolute value: a thousand trillion, beyond any position in any
+currency, and far enough from the largest float that every money figure stays finite."""
+BILL_PRICE_LIMIT = 1.05
+"""The highest price per unit of face of a bill: it pays 1 at maturity, and even deeply negative
+rates price it little above. Its price must also imply a yield between -100 % and 100 % a year."""
+# Settlement lags: a count of days, weeks, months or years (a bare number is days), at most a year,
+# so that settlement stays within the years the calendars hold (see FIRST_DATE and LAST_DATE).
+_LAG = re.compile(r"(-?)([0-9]+)([DWMY]?)", re.IGNORECASE)
+LAG_LIMITS = {"D": 366, "W": 52, "M": 12, "Y": 1}
+ECHO_LENGTH = 40
+"""Messages quote a value of more characters than this cut there, with its length."""
 
 
 def _supported_day_counts() -> list[str]:
@@ -48,6 +61,23 @@ def _supported_day_counts() -> list[str]:
 
 
 DAY_COUNTS = _supported_day_counts()
+
+
+def echo(value: object) -> str:
+    """A value as messages quote it: its repr, cut after ECHO_LENGTH characters with its full length.
+
+    Examples
+    --------
+    >>> from vandrel_book.schema import echo
+    >>> echo("1,000,000"), echo(2.5)
+    ("'1,000,000'", '2.5')
+    >>> echo("x" * 100_000)
+    "'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx'... (100,000 characters)"
+    """
+    if isinstance(value, str) and len(value) > ECHO_LENGTH:
+        return f"{value[:ECHO_LENGTH]!r}... ({len(value):,} characters)"
+    text = repr(value)
+    return text if len(text) <= ECHO_LENGTH else f"{text[:ECHO_LENGTH]}... ({len(text):,} characters)"
 
 
 @dataclasses.dataclass(frozen=True)
@@ -147,7 +177,11 @@ class _Checker:
     """
 
     def __init__(self, table: pd.DataFrame, source: str) -> None:
-        self.table = table
+        # A DataFrame may repeat a column name (a file cannot): the first is read, and the repetition
+        # is a problem of each column read.
+        repeated = table.columns.duplicated()
+        self._repeated = set(table.columns[repeated])
+        self.table = table.loc[:, ~repeated]
         self.source = source
         self.problems: list[Problem] = []
         self.rows = len(table)
@@ -168,6 +202,9 @@ class _Checker:
         return False
 
     def _once(self, what: str, name: str, parse: Callable[[pd.Series], Any]) -> Any:
+        if name in self._repeated and ("repeated", name) not in self._parsed:
+            self._parsed["repeated", name] = True
+            self.problems.append(Problem(self.source, None, name, "the column is repeated: give it once"))
         if (what, name) not in self._parsed:
             raw = self.table[name] if name in self.table.columns else pd.Series(
                 [None] * self.rows, index=self.table.index, dtype=object)
@@ -176,11 +213,15 @@ class _Checker:
 
     @staticmethod
     def _is_text(raw: pd.Series) -> bool:
-        return raw.dtype == object or pd.api.types.is_string_dtype(raw.dtype)
+        """Whether the column's values are read from their text: all but real numbers, booleans and
+        timestamps (categories and complex numbers too)."""
+        types = pd.api.types
+        return not ((types.is_numeric_dtype(raw.dtype) and not types.is_complex_dtype(raw.dtype))
+                    or types.is_datetime64_any_dtype(raw.dtype))
 
     def text(self, name: str) -> pd.Series:
         """Stripped text, "" where blank."""
-        return self._once("text", name, lambda raw: raw.where(raw.notna(), "").astype(str).str.strip())
+        return self._once("text", name, lambda raw: raw.astype(object).where(raw.notna(), "").astype(str).str.strip())
 
     def blank(self, name: str) -> np.ndarray:
         """Where the column has no value: an empty cell, None, or NaN (pandas' missing marker)."""
@@ -206,7 +247,7 @@ class _Checker:
             else:
                 values = raw.astype(float)
             bad = ~blank & ~np.isfinite(values.to_numpy())
-            self.report(bad, name, lambda i: f"not a finite number: {raw.iloc[i]!r}")
+            self.report(bad, name, lambda i: f"not a finite number: {echo(raw.iloc[i])}")
             return values.where(~bad)
         return self._once("number", name, parse)
 
@@ -214,12 +255,19 @@ class _Checker:
         """Timestamps, NaT where blank or bad; a bad value is noted."""
         def parse(raw: pd.Series) -> pd.Series:
             if pd.api.types.is_datetime64_any_dtype(raw.dtype):
-                return pd.to_datetime(raw)
-            blank = self.blank(name)
-            values = pd.to_datetime(raw.astype(object).where(~blank, None), format="%Y-%m-%d", errors="coerce")
-            bad = ~blank & values.isna().to_numpy()
-            self.report(bad, name, lambda i: f"not a date (YYYY-MM-DD): {raw.iloc[i]!r}")
-            return values
+                values = pd.to_datetime(raw)
+                # A date with a time zone is the day it names there.
+                values = values if values.dt.tz is None else values.dt.tz_localize(None)
+            else:
+                blank = self.blank(name)
+                values = pd.to_datetime(raw.astype(object).where(~blank, None), format="%Y-%m-%d", errors="coerce")
+                bad = ~blank & values.isna().to_numpy()
+                self.report(bad, name, lambda i: f"not a date (YYYY-MM-DD): {echo(raw.iloc[i])}")
+            outside = values.notna().to_numpy() & ~values.between(pd.Timestamp(FIRST_DATE),
+                                                                  pd.Timestamp(LAST_DATE)).to_numpy()
+            self.report(outside, name, lambda i: f"{echo(raw.iloc[i])} is outside the dates the job supports, "
+                                                 f"{FIRST_DATE} to {LAST_DATE}")
+            return values.where(~outside)
         return self._once("dates", name, parse)
 
     def choice(self, name: str, choices: Mapping[str, str], what: str) -> pd.Series:
@@ -232,7 +280,7 @@ class _Checker:
                                   for text in uniques], dtype=object)
             unknown = (canonical == "") & (np.asarray(uniques, dtype=object) != "")
             listed = ", ".join(sorted(set(choices.values())))
-            self.report(unknown[codes], name, lambda i: f"unknown {what} {raw.iloc[i]!r}: one of {listed}")
+            self.report(unknown[codes], name, lambda i: f"unknown {what} {echo(raw.iloc[i])}: one of {listed}")
             return pd.Series(canonical[codes], index=self.table.index, dtype=object)
         return self._once("choice", name, parse)
 
@@ -255,23 +303,46 @@ def _check_prices(check: _Checker, name: str, values: pd.Series, where: Any) -> 
     check.report(where & (values <= 0.0).to_numpy(), name, "a price must be positive")
 
 
-def _lag_text(text: str) -> str:
-    """A settlement lag as tenor text, "" if it is none; a bare number is that many days."""
-    text = text.upper() + ("D" if text.isdigit() else "")
-    try:
-        vd.Tenor(text)
-    except ValueError:
-        return ""
-    return text
+def _check_bill_prices(check: _Checker, price: pd.Series, maturity: pd.Series, where: Any,
+                       market_date: dt.date) -> None:
+    """A bill price above BILL_PRICE_LIMIT, or implying a yield of 100 % a year or more either way
+    (simple yield over the days from the market date to maturity), is not the bill's: most likely a
+    rate given as a price. Prices already refused, and bills already matured, are left alone."""
+    where = np.asarray(where, dtype=bool) & (price > 0).to_numpy() & (price < _PRICE_LIMIT).to_numpy()
+    above = where & (price > BILL_PRICE_LIMIT).to_numpy()
+    check.report(above, "quote", lambda i: f"bill price {price.iloc[i]:g} is above {BILL_PRICE_LIMIT:g}: a bill pays "
+                                           "1 per unit of face at maturity, and no rate prices it much above")
+    days = (maturity - pd.Timestamp(market_date)).dt.days
+    implied = (1 / price - 1) * 365 / days
+    absurd = where & ~above & (days > 0).to_numpy() & (implied.abs() >= _RATE_LIMIT).to_numpy()
+    check.report(absurd, "quote", lambda i: f"bill price {price.iloc[i]:g} implies a yield of "
+                                            f"{100 * implied.iloc[i]:,.0f} % a year to its maturity in "
+                                            f"{days.iloc[i]:.0f} days: a bill's price implies one between -100 % and "
+                                            "100 %")
+
+
+def _lag(text: str) -> tuple[str, bool] | None:
+    """A settlement lag as tenor text and whether it is within LAG_LIMITS; None if the text is none."""
+    match = _LAG.fullmatch(text)
+    if match is None:
+        return None
+    sign, digits, unit = match[1], match[2].lstrip("0") or "0", (match[3] or "D").upper()
+    # Compared as text first: the count may have more digits than any integer the library holds.
+    return f"{digits}{unit}", not sign and len(digits) <= 3 and int(digits) <= LAG_LIMITS[unit]
 
 
 def _check_lags(check: _Checker, name: str) -> pd.Series:
     text = check.text(name)
     codes, uniques = pd.factorize(text)
-    lags = np.array([_lag_text(value) for value in uniques], dtype=object)
-    bad = ((lags == "") & (np.asarray(uniques, dtype=object) != ""))[codes]
-    check.report(bad, name, lambda i: f"not a settlement lag such as 1D or 2D: {text.iloc[i]!r}")
-    return pd.Series(lags[codes], index=text.index, dtype=object)
+    lags = [_lag(value) for value in uniques]
+    unreadable = np.array([lag is None and value != "" for lag, value in zip(lags, uniques)], dtype=bool)
+    outside = np.array([lag is not None and not lag[1] for lag in lags], dtype=bool)
+    check.report(unreadable[codes], name, lambda i: f"not a settlement lag such as 1D or 2D: {echo(text.iloc[i])}")
+    *most, last = (f"{limit}{unit}" for unit, limit in LAG_LIMITS.items())
+    limits = f"{', '.join(most)} or {last}"
+    check.report(outside[codes], name, lambda i: f"a settlement lag is 0D to {limits}, not {echo(text.iloc[i])}")
+    tenors = np.array([lag[0] if lag is not None and lag[1] else "" for lag in lags], dtype=object)
+    return pd.Series(tenors[codes], index=text.index, dtype=object)
 
 
 def check_terms(check: _Checker, where: Any) -> pd.DataFrame:
@@ -332,10 +403,12 @@ def check_terms(check: _Checker, where: Any) -> pd.DataFrame:
     return terms
 
 
-def check_quotes(check: _Checker, kind: pd.Series, required: Any, optional: Any) -> pd.DataFrame:
-    """Quote and quote type: both needed on the ``required`` rows, both or neither on the
-    ``optional`` ones. The quote type must suit the kind, a rate be decimal and a price per unit of
-    face."""
+def check_quotes(check: _Checker, terms: pd.DataFrame, required: Any, optional: Any, market_date: dt.date
+                 ) -> pd.DataFrame:
+    """Quote and quote type of the instruments of these terms: both needed on the ``required`` rows,
+    both or neither on the ``optional`` ones. The quote type must suit the kind, a rate be decimal and
+    a price per unit of face, a bill's one it can have on the market date."""
+    kind = terms["kind"]
     required, optional = np.asarray(required, dtype=bool), np.asarray(optional, dtype=bool)
     where = required | optional
     for name in ("quote", "quote_type"):
@@ -354,6 +427,8 @@ def check_quotes(check: _Checker, kind: pd.Series, required: Any, optional: Any)
                                                      f"one of {', '.join(sorted(QUOTE_TYPES[kind.iloc[i]]))}")
     _check_rates(check, "quote", quote, where & quote_type.eq("RATE").to_numpy(), "rate")
     _check_prices(check, "quote", quote, where & quote_type.isin(PRICE_QUOTES).to_numpy())
+    bill_priced = where & (kind.eq("bill") & quote_type.eq("PRICE")).to_numpy()
+    _check_bill_prices(check, quote, terms["maturity_date"], bill_priced, market_date)
     return pd.DataFrame({"quote": quote, "quote_type": quote_type})
 
 
@@ -361,7 +436,7 @@ def _check_unique(check: _Checker, name: str) -> pd.Series:
     ids = check.text(name)
     check.require(name, np.ones(check.rows, dtype=bool))
     repeated = ids.ne("") & ids.duplicated()
-    check.report(repeated, name, lambda i: f"{ids.iloc[i]!r} is repeated")
+    check.report(repeated, name, lambda i: f"{echo(ids.iloc[i])} is repeated")
     return ids
 
 
@@ -422,7 +497,7 @@ def check_market(table: pd.DataFrame, source: str, market_date: dt.date) -> tupl
     check.has("id", True)
     ids = _check_unique(check, "id")
     terms = check_terms(check, everywhere)
-    terms[["quote", "quote_type"]] = check_quotes(check, terms["kind"], everywhere, ~everywhere)
+    terms[["quote", "quote_type"]] = check_quotes(check, terms, everywhere, ~everywhere, market_date)
     matured = (terms["maturity_date"] <= pd.Timestamp(market_date)).to_numpy()
     check.report(matured, "maturity_date", f"matures on or before the market date {market_date}")
     same_day = terms["maturity_date"].notna() & terms["maturity_date"].duplicated(keep=False)
@@ -430,10 +505,14 @@ def check_market(table: pd.DataFrame, source: str, market_date: dt.date) -> tupl
                                             "pillar per date")
     if check.rows == 0:
         check.problems.append(Problem(source, None, None, "no curve instruments"))
+    if not FIRST_DATE <= market_date <= LAST_DATE:
+        check.problems.append(Problem(source, None, None, f"the market date {market_date} is outside the dates the "
+                                                          f"job supports, {FIRST_DATE} to {LAST_DATE}"))
     return Market(terms.assign(id=ids)[["id", *TERMS]], source), check.problems
 
 
-def check_book(table: pd.DataFrame, source: str, market: Market) -> tuple[Book, list[Problem]]:
+def check_book(table: pd.DataFrame, source: str, market: Market, market_date: dt.date
+               ) -> tuple[Book, list[Problem]]:
     check = _Checker(table, source)
     everywhere = np.ones(check.rows, dtype=bool)
     for name in ("position_id", "instrument_id", "face"):
@@ -444,21 +523,25 @@ def check_book(table: pd.DataFrame, source: str, market: Market) -> tuple[Book, 
     face = check.number("face")
     check.require("face", everywhere)
     check.report(face.eq(0).to_numpy(), "face", "a position's face amount cannot be 0")
+    check.report(face.abs().gt(FACE_LIMIT).to_numpy(), "face",
+                 lambda i: f"a face amount is at most {FACE_LIMIT:g} in absolute value, not {face.iloc[i]:g}")
 
-    market_terms = market.instruments.set_index("id")
+    # A repeated or missing market id is a problem of the market: positions see the first instrument of an id.
+    ids = market.instruments["id"]
+    market_terms = market.instruments[ids.ne("").to_numpy() & ~ids.duplicated().to_numpy()].set_index("id")
     gives_terms = ~np.logical_and.reduce([check.blank(name) for name in TERMS if name not in ("quote", "quote_type")])
     in_market = instrument_ids.isin(market_terms.index).to_numpy()
     check.report(gives_terms & in_market, "instrument_id",
                  "names a market instrument and also gives terms: give one or the other")
     unknown = ~gives_terms & ~in_market & instrument_ids.ne("").to_numpy()
-    check.report(unknown, "instrument_id", lambda i: f"{instrument_ids.iloc[i]!r} is not a market instrument and "
+    check.report(unknown, "instrument_id", lambda i: f"{echo(instrument_ids.iloc[i])} is not a market instrument and "
                                                      "the row gives no terms")
     own = gives_terms & ~in_market
     held = in_market & ~gives_terms
     terms = check_terms(check, own)
     # A position on a market instrument takes its terms, and its quote unless it has one of its own.
     terms.loc[held] = market_terms.loc[instrument_ids[held], terms.columns].set_axis(terms.index[held])
-    quotes = check_quotes(check, terms["kind"], own, held)
+    quotes = check_quotes(check, terms, own, held, market_date)
     market_quoted = pd.Series(held, index=terms.index) & quotes["quote_type"].eq("")
     market_quotes = market_terms.loc[instrument_ids[market_quoted], ["quote", "quote_type"]]
     quotes.loc[market_quoted] = market_quotes.set_axis(terms.index[market_quoted])
@@ -560,7 +643,7 @@ def load_inputs(market: TableSource, book: TableSource, market_date: dt.date) ->
     problems += market_problems or _not_business_days(checked_market)
     if "book" not in tables:
         raise InputError(problems)
-    checked_book, book_problems = check_book(*tables["book"], checked_market)
+    checked_book, book_problems = check_book(*tables["book"], checked_market, market_date)
     problems += book_problems
     if problems:
         raise InputError(problems)

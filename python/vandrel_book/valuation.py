@@ -63,6 +63,9 @@ Examples
 value of 1 bp over the zero curve at the position's face, money; negative for a short
 """
 
+# The columns that describe the position rather than value it; the others are figures.
+DESCRIPTIVE = ["position_id", "instrument_id", "kind", "maturity_date", "coupon_dec", "face_money", "error"]
+NSS_FIGURES = ["nss_yield_dec", "nss_spread_bp"]
 UNIT_FIGURES = ["clean_price_unit", "dirty_price_unit", "accrued_unit", "yield_dec", "z_spread_bp",
                 "nss_yield_dec", "nss_spread_bp", "duration_years", "convexity_years2"]
 
@@ -187,7 +190,9 @@ def value_partition(data: MarketData, partition: Partition, threads: int | None 
     z-spread over the zero curve, duration and convexity over its +-1 bp shocked copies, key-rate
     DV01s over its rebuilds, the yield of the NSS model's price); money figures are the per-unit
     ones times each position's face. An instrument that cannot be valued leaves its positions with
-    NaN figures and the reason in ``error``; it does not raise.
+    NaN figures and the reason in ``error``; it does not raise. So does a position with a figure
+    that comes out infinite or NaN, whatever the cause (the error names the figures); without an
+    NSS fit, only the NSS figures are NaN, on every row.
 
     Parameters
     ----------
@@ -217,4 +222,26 @@ def value_partition(data: MarketData, partition: Partition, threads: int | None 
     1          P2  bill          0.974536   0.052402  247.222222
     """
     units = unit_table(partition.instruments, data, available_cores() if threads is None else threads)
-    return position_table(partition.positions, partition.instruments, units)
+    # A money figure that overflows becomes its row's error, below, rather than a warning.
+    with np.errstate(over="ignore", invalid="ignore"):
+        table = position_table(partition.positions, partition.instruments, units)
+    # Without an NSS fit, its figures are missing on every row: that says nothing of the position.
+    return _refuse_non_finite(table, NSS_FIGURES if data.nss_parameters is None else [])
+
+
+def _refuse_non_finite(table: pd.DataFrame, exempt: list[str]) -> pd.DataFrame:
+    """The table with each valued row that has a figure (but those exempt) that is not finite turned
+    into a row that could not be valued: no figures, and an error naming the figures, whatever gave them."""
+    figures = [name for name in table.columns if name not in DESCRIPTIVE]
+    checked = [name for name in figures if name not in exempt]
+    values = table[checked].to_numpy(dtype=float)
+    bad = ~np.isfinite(values) & table["error"].eq("").to_numpy()[:, np.newaxis]
+    rows = np.flatnonzero(bad.any(axis=1))
+    if len(rows) == 0:
+        return table
+    errors = ["the valuation gave non-finite figures: " + ", ".join(
+        f"{name} {value}" for name, value, wrong in zip(checked, values[row], bad[row]) if wrong) for row in rows]
+    table = table.copy()
+    table.iloc[rows, [table.columns.get_loc(name) for name in figures]] = np.nan
+    table.iloc[rows, table.columns.get_loc("error")] = errors
+    return table

@@ -8,7 +8,7 @@ import pytest
 from conftest import BOOK_DATE
 from vandrel import core, rates
 from vandrel import date as vd
-from vandrel_book.calendars import holiday_calendar, holiday_dates
+from vandrel_book.calendars import HOLIDAY_RULES, LAST_DATE, holiday_calendar, holiday_dates
 
 D = dt.date
 
@@ -68,3 +68,9 @@ def test_settlement_moves_past_holidays(calendar, lag, settles):
 def test_coupon_dates_move_past_holidays(calendar, dated, payments):
     flows = _bond(calendar, "1D", dated)._flows(_context(calendar))
     assert [day for day, _, _ in flows] == payments
+
+
+@pytest.mark.parametrize("name", HOLIDAY_RULES)
+def test_the_holidays_are_listed_for_a_year_past_the_supported_dates(name):
+    # A run holds the holidays of the year after its last maturity; a year without any would pass silently.
+    assert len(holiday_dates(name, LAST_DATE.year + 1, LAST_DATE.year + 1)) >= 5

@@ -84,6 +84,8 @@ def test_a_refused_input_prints_every_problem_and_writes_nothing(tmp_path, capsy
     (["--hedge-subset", "kind=bond"], "--hedge-subset hedges key rates: add --key-rates"),
     (["--key-rates", "--hedge-subset", "colour=red"], "not COLUMN=VALUE with a column of the risk table: 'colour=red'"),
     (["--key-rates", "--hedge-subset", "kind"], "not COLUMN=VALUE"),
+    (["--key-rates", "--hedge-subset", "kind" * 10_000], "'kindkindkindkindkindkindkindkindkindkind'... (40,000 "
+                                                         "characters)\n"),
 ])
 def test_a_bad_option_is_refused_before_anything_runs(options, message, book_csv, tmp_path, monkeypatch, capsys):
     monkeypatch.chdir(tmp_path)

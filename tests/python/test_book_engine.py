@@ -47,8 +47,10 @@ def random_book(seed, size):
     for n in range(size):
         kind = "bill" if rng.random() < 0.25 else "bond"
         quote_type, level = QUOTES[kind][rng.integers(len(QUOTES[kind]))]
-        quote = level + rng.normal(0, 0.01 if quote_type == "RATE" else 0.02)
         days = int(rng.integers(-20, 366 if kind == "bill" else 40 * 365))
+        quote = level + rng.normal(0, 0.01 if quote_type == "RATE" else 0.02)
+        if kind == "bill" and quote_type == "PRICE":  # the price of a discount rate near the market's
+            quote = 1 - rng.normal(0.05, 0.01) * max(days, 1) / 360
         maturity = BOOK_DATE + dt.timedelta(days=days)
         issue = maturity - dt.timedelta(days=int(rng.integers(days + 30 if days < 0 else 30, 41 * 365)))
         dated = issue + dt.timedelta(days=int(rng.integers(0, 40))) if kind == "bond" and rng.random() < 0.3 else None

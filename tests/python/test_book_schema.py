@@ -1,6 +1,7 @@
 """Inputs of the book-risk job: every bad value of the market and the book is reported once, with
 its file, row, column and reason, all of them together, before anything is computed."""
 
+import datetime as dt
 import math
 
 import pandas as pd
@@ -9,7 +10,10 @@ import pytest
 from conftest import BOOK_DATE, BOOK_MARKET, book_table
 from vandrel_book import InputError, Problem, load_inputs
 
-BILL_ROW, BOND_ROW, PRICED_ROW = 1, 7, 12  # market rows: first bill, first bond, a bond quoted by clean price
+# Market rows: the first bill, the first bond, a bond quoted by clean price, the bond P1 holds.
+BILL_ROW, BOND_ROW, PRICED_ROW, HELD_ROW = 1, 7, 12, 19
+
+
 def write_inputs(tmp_path, market, book):
     market_path, book_path = tmp_path / "market.csv", tmp_path / "book.csv"
     market.to_csv(market_path, index=False)
@@ -59,6 +63,10 @@ CASES = {
                   (BOND_ROW, "quote", "not a finite number: 'nan'")),
     "repeated id": (("market", BOND_ROW + 1, "id", "T 2.125 05/15/25"),
                     (BOND_ROW + 1, "id", "'T 2.125 05/15/25' is repeated")),
+    "repeated id a position holds": (("market", HELD_ROW + 1, "id", "T 4.000 02/15/34"),
+                                     (HELD_ROW + 1, "id", "'T 4.000 02/15/34' is repeated")),
+    "bill rate read as a price": (("market", BILL_ROW, "quote_type", "PRICE"),
+                                  (BILL_ROW, "quote", "bill price 0.0527 implies a yield of")),
     "bill by clean price": (("market", BILL_ROW, "quote_type", "CLEAN_PRICE"),
                             (BILL_ROW, "quote_type", "a bill is not quoted by CLEAN_PRICE")),
     "maturity on a Saturday": (("market", BOND_ROW, "maturity_date", "2025-05-17"),
@@ -71,12 +79,25 @@ CASES = {
                           (BOND_ROW, "frequency", "must be 1, 2, 4 or 12, not 3")),
     "unknown settlement lag": (("market", BOND_ROW, "settlement_lag", "T+1"),
                                (BOND_ROW, "settlement_lag", "not a settlement lag")),
+    "settlement lag beyond 32 bits": (("market", BOND_ROW, "settlement_lag", "99999999999D"),
+                                      (BOND_ROW, "settlement_lag", "a settlement lag is 0D to 366D, 52W, 12M or 1Y")),
+    "settlement lag past the years of dates": (("market", BOND_ROW, "settlement_lag", "2147483647D"),
+                                               (BOND_ROW, "settlement_lag", "not '2147483647D'")),
+    "negative settlement lag": (("book", 3, "settlement_lag", "-1D"),
+                                (3, "settlement_lag", "a settlement lag is 0D to 366D, 52W, 12M or 1Y")),
+    "maturity past the supported dates": (("market", BOND_ROW, "maturity_date", "9999-12-31"),
+                                          (BOND_ROW, "maturity_date", "'9999-12-31' is outside the dates the job "
+                                                                      "supports, 1902-01-01 to 2099-12-31")),
+    "dated date before the supported dates": (("book", 3, "dated_date", "-2024-01-01"),
+                                              (3, "dated_date", "outside the dates the job supports")),
     "unknown kind": (("market", BOND_ROW, "kind", "note"),
                      (BOND_ROW, "kind", "unknown kind 'note'")),
     "face of 0": (("book", 1, "face", "0"),
                   (1, "face", "a position's face amount cannot be 0")),
     "no face": (("book", 1, "face", ""),
                 (1, "face", "missing value")),
+    "face beyond money figures": (("book", 1, "face", "-1e308"),
+                                  (1, "face", "a face amount is at most 1e+15 in absolute value, not -1e+308")),
     "face not a number": (("book", 1, "face", "1e6x"),
                           (1, "face", "not a finite number: '1e6x'")),
     "unknown instrument": (
@@ -115,6 +136,51 @@ def test_a_bad_value_is_reported_with_file_row_column_and_reason(case, book_mark
     assert reason in problem.reason
 
 
+@pytest.mark.parametrize("price, reason", [
+    (0.0525, "bill price 0.0525 implies a yield of 6,654 % a year to its maturity in 99 days"),
+    (0.5, "bill price 0.5 implies a yield of 369 % a year"),
+    (1.2, "bill price 1.2 is above 1.05"),
+    (0.99, None),
+])
+def test_a_bill_price_is_refused_when_it_cannot_be_the_bills(price, reason):
+    book = book_table()
+    book.loc[3, ["quote", "quote_type"]] = [str(price), "PRICE"]  # P4, a bill of its own maturing in 99 days
+    if reason is None:
+        _, checked = load_inputs(BOOK_MARKET, book, BOOK_DATE)
+        assert checked.instruments["quote"].isin([price]).any()
+        return
+    with pytest.raises(InputError) as refused:
+        load_inputs(BOOK_MARKET, book, BOOK_DATE)
+    [problem] = refused.value.problems
+    assert (problem.row, problem.column) == (4, "quote") and reason in problem.reason
+
+
+LONG = "9" * 100_000
+# (table, row, column) given a 100,000-character value.
+LONG_CELLS = [("market", BOND_ROW, "kind"), ("market", BOND_ROW, "issue_date"), ("market", BOND_ROW, "quote"),
+              ("market", BOND_ROW, "settlement_lag"), ("market", BOND_ROW, "day_count"), ("book", 1, "instrument_id"),
+              ("book", 1, "face"), ("book", 2, "position_id")]
+
+
+@pytest.mark.parametrize("table, row, column", LONG_CELLS)
+def test_a_long_value_is_echoed_cut_with_its_length(table, row, column):
+    tables = {"market": pd.read_csv(BOOK_MARKET, dtype=str, keep_default_na=False), "book": book_table()}
+    tables[table].loc[row - 1, column] = LONG
+    tables["book"].loc[0, "position_id"] = LONG  # repeated by the last case
+    with pytest.raises(InputError) as refused:
+        load_inputs(tables["market"], tables["book"], BOOK_DATE)
+    problem = next(p for p in refused.value.problems if (p.source, p.row, p.column) == (table, row, column))
+    assert f"'{LONG[:40]}'... (100,000 characters)" in problem.reason
+    assert max(map(len, str(refused.value).splitlines())) < 200
+
+
+def test_a_market_date_outside_the_supported_dates_is_refused():
+    with pytest.raises(InputError) as refused:
+        load_inputs(BOOK_MARKET, book_table(), dt.date(1850, 1, 2))
+    assert Problem(str(BOOK_MARKET), None, None, "the market date 1850-01-02 is outside the dates the job supports, "
+                                                 "1902-01-01 to 2099-12-31") in refused.value.problems
+
+
 def test_every_problem_of_both_tables_is_reported_at_once(book_market_table, tmp_path):
     market, book = book_market_table.copy(), book_table()
     market.loc[[0, 6], "quote"] = ["5.27", "x"]
@@ -137,6 +203,20 @@ def test_dataframes_are_checked_like_files_with_nan_as_missing(book_market_table
     with pytest.raises(InputError) as refused:
         load_inputs(book_market_table, book, BOOK_DATE)
     assert refused.value.problems == [Problem("book", 1, "face", "missing value")]
+
+
+def test_a_dataframe_repeating_a_column_is_refused():
+    book = book_table()
+    with pytest.raises(InputError) as refused:
+        load_inputs(BOOK_MARKET, pd.concat([book, book[["face"]]], axis=1), BOOK_DATE)
+    assert refused.value.problems == [Problem("book", None, "face", "the column is repeated: give it once")]
+
+
+def test_columns_of_categories_are_read_as_their_text():
+    book = book_table().astype("category")
+    _, checked = load_inputs(BOOK_MARKET, book, BOOK_DATE)
+    _, from_text = load_inputs(BOOK_MARKET, book_table(), BOOK_DATE)
+    pd.testing.assert_frame_equal(checked.instruments, from_text.instruments)
 
 
 def test_typed_columns_from_parquet_are_taken_as_they_are(book_market_table, tmp_path):

@@ -12,7 +12,7 @@ from conftest import BOOK_DATE, BOOK_MARKET, BOOK_ROWS, book_table
 from vandrel import rates
 from vandrel import date as vd
 from vandrel_book import build_curves, evaluation_context, load_inputs, market_data, partitions, value_partition
-from vandrel_book.market import DISCOUNTING, fit_nss, make_instrument, nss_starts
+from vandrel_book.market import DISCOUNTING, NSS_PRICE_ERROR_LIMIT, fit_nss, make_instrument, nss_starts
 from vandrel_book.report import dv01_by_bucket, totals
 
 D = dt.date.fromisoformat
@@ -137,6 +137,28 @@ def test_the_nss_fit_keeps_the_best_start_that_succeeds(valued):
     assert "best of 2 converged fits from 3 starting points" in fit.describe()
     none, nothing = fit_nss(instruments, ctx, [failing])
     assert none is None and nothing.describe().startswith("NSS fit failed from all 1 starting points: from ")
+
+
+def test_an_nss_fit_that_misses_the_prices_is_refused_with_its_reason(valued):
+    market, _, shipped, _, _ = valued
+    instruments = market.instruments.copy()
+    instruments.loc[0, "quote_type"] = "PRICE"  # the first bill's discount rate, 0.0527, read as its price
+    curves, fit = build_curves(dataclasses.replace(market, instruments=instruments), shipped.ctx)
+    assert fit.parameters is None or (min(fit.parameters[4:]) > 0 and fit.rms_price_error <= NSS_PRICE_ERROR_LIMIT)
+    assert (curves.nss is None) == (fit.parameters is None)
+    assert any("unusable fit" in failure for failure in fit.failures)
+
+
+def test_a_figure_that_is_not_finite_becomes_the_rows_error(valued):
+    _, book, _, data, table = valued
+    [part] = partitions(book)
+    positions = part.positions.copy()
+    positions.loc[positions["position_id"].eq("P1"), "face"] = 1e308  # its DV01 in money overflows
+    huge = value_partition(data, dataclasses.replace(part, positions=positions)).set_index("position_id")
+    assert huge.loc["P1", "error"] == "the valuation gave non-finite figures: dv01_money inf"
+    figures = huge.loc["P1"].drop(["instrument_id", "kind", "maturity_date", "coupon_dec", "face_money", "error"])
+    assert figures.isna().all()
+    pd.testing.assert_frame_equal(huge.drop(index="P1"), table.drop(index="P1"), check_exact=True)
 
 
 def test_without_an_nss_fit_only_the_spread_to_it_is_missing(valued):
