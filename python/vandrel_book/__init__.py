@@ -79,15 +79,15 @@ from .key_rates import Hedge, HedgeError, hedge_book, key_rate_columns
 from .market import (CurveError, Curves, KeyRateCurves, MarketData, NssFit, build_curves, evaluation_context,
                      market_data)
 from .report import dv01_by_bucket, plot_curves, summary, totals, write_table
-from .run import PARTITION_SIZE, BookResult, RunInfo, partitions, run_book
+from .run import PARTITION_SIZE, BookResult, ClusterError, RunInfo, partitions, run_book
 from .sample import example_market, example_market_path, generate_book
 from .schema import Book, InputError, Market, Problem, load_inputs
 from .valuation import TABLE_COLUMNS, Partition, value_partition
 
 __all__ = [
-    "HOLIDAY_RULES", "PARTITION_SIZE", "TABLE_COLUMNS", "Book", "BookResult", "CurveError", "Curves", "Hedge",
-    "HedgeError", "InputError", "KeyRateCurves", "Market", "MarketData", "NssFit", "Partition", "Problem", "RunInfo",
-    "build_curves", "dv01_by_bucket", "evaluation_context", "example_market", "example_market_path", "generate_book",
-    "hedge_book", "holiday_calendar", "key_rate_columns", "load_inputs", "market_data", "partitions", "plot_curves",
-    "run_book", "summary", "totals", "value_partition", "write_table",
+    "HOLIDAY_RULES", "PARTITION_SIZE", "TABLE_COLUMNS", "Book", "BookResult", "ClusterError", "CurveError", "Curves",
+    "Hedge", "HedgeError", "InputError", "KeyRateCurves", "Market", "MarketData", "NssFit", "Partition", "Problem",
+    "RunInfo", "build_curves", "dv01_by_bucket", "evaluation_context", "example_market", "example_market_path",
+    "generate_book", "hedge_book", "holiday_calendar", "key_rate_columns", "load_inputs", "market_data", "partitions",
+    "plot_curves", "run_book", "summary", "totals", "value_partition", "write_table",
 ]

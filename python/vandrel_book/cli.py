@@ -1,17 +1,28 @@
 """vandrel-risk: value a book against a market snapshot and write the risk table and a plot.
 
-Exit status: 0 when the table was written (positions that could not be valued are in it, with
-their reasons), 2 when the input or an option was refused (every problem is printed, nothing is
-written), 1 when the zero curve (or a key-rate rebuild of it) cannot be built from the market, or
-the curve instruments cannot hedge the book, 3 when the libraries of the ``book`` extra are not
-installed (``vandrel-risk`` then prints one line that ends in ``pip install 'vandrel[book]'``, where
-``python -m vandrel_book`` raises the ImportError that says so).
+Exit status:
+
+- 0 when the book was valued and every output written (positions that could not be valued are in
+  the table, with their reasons);
+- 1 when the zero curve (or a key-rate rebuild of it) cannot be built from the market, or the curve
+  instruments cannot hedge the book;
+- 2 when the input or an option was refused (every problem is printed), an output among them;
+- 3 when the libraries of the ``book`` extra are not installed (``vandrel-risk`` then prints one line
+  that ends in ``pip install 'vandrel[book]'``, where ``python -m vandrel_book`` raises the
+  ImportError that says so);
+- 4 when an output could not be written once the book was valued (the summary is printed);
+- 5 when the Dask scheduler of ``--scheduler`` did not answer within ``--connect-timeout`` seconds,
+  before any input was read.
+
+Every failure is one line on standard error, without a traceback, and leaves none of the outputs:
+each is written to a temporary file in its directory, and all are renamed into place once every
+one of them has been written.
 
 Run as ``vandrel-risk`` (the installed command) or ``python -m vandrel_book``::
 
     vandrel-risk --market MARKET --book BOOK --date YYYY-MM-DD [--out OUT] [--plot PLOT]
-                 [--workers N | --scheduler ADDRESS] [--threads N] [--partition-size N] [--key-rates]
-                 [--hedge-subset COLUMN=VALUE] [--no-progress]
+                 [--workers N | --scheduler ADDRESS [--connect-timeout SECONDS]] [--threads N]
+                 [--partition-size N] [--key-rates] [--hedge-subset COLUMN=VALUE] [--no-progress]
     vandrel-risk --version
 
 ``--market`` and ``--book``
@@ -25,25 +36,31 @@ Run as ``vandrel-risk`` (the installed command) or ``python -m vandrel_book``::
 ``--workers N``
     Value on a local Dask cluster of N worker processes (default 0: in this process).
 ``--scheduler ADDRESS``
-    Value on a running Dask cluster instead.
+    Value on a running Dask cluster instead (``tcp://host:8786``), reached before any input is read.
+``--connect-timeout SECONDS``
+    How long to wait for that scheduler to answer (default 5).
 ``--threads N``
     Native threads each valuing process values on (default: the cores this process may use, and on
     a cluster each worker's share of the cores of its machine).
 ``--partition-size N``
-    Positions per partition (default 5000).
+    Positions per partition (default: 5,000 in this process, and on a cluster small enough that
+    each worker's task thread gets a few, at most 5,000).
 ``--key-rates``
     Add a key-rate DV01 column per curve instrument, and print and plot the book's key-rate profile
     and its hedge in the curve instruments.
 ``--hedge-subset COLUMN=VALUE``
     With ``--key-rates``, hedge only the positions whose table column reads VALUE (e.g. ``kind=bond``).
 ``--no-progress``
-    No progress bar.
+    Say nothing on standard error while the run goes. By default it says when a cluster starts and
+    how long that took, and how far the valuation got: a bar on a terminal, otherwise (a log, a
+    pipe) a line every 10 s with the positions valued and the rate.
 ``--version``
     Print the installed version of vandrel and exit.
 
 Options are checked before anything runs: an output suffix other than those above, an output
-directory that does not exist, a negative ``--workers``, a ``--threads`` or ``--partition-size`` below 1 or
-``--hedge-subset`` without ``--key-rates`` stop the command with status 2 and its usage.
+whose directory does not exist or takes no new file (the temporary files are made then), a
+negative ``--workers``, a ``--threads`` or ``--partition-size`` below 1, a ``--connect-timeout`` that is not
+positive or ``--hedge-subset`` without ``--key-rates`` stop the command with status 2 and its usage.
 """
 
 from __future__ import annotations
@@ -55,10 +72,12 @@ import pathlib
 import sys
 from collections.abc import Sequence
 
+from ._words import counted
 from .key_rates import HedgeError
 from .market import CurveError
+from .outputs import OutputFiles
 from .report import TABLE_FORMATS, plot_curves, summary, write_table
-from .run import PARTITION_SIZE, run_book
+from .run import CONNECT_TIMEOUT, ClusterError, run_book
 from .schema import InputError, echo
 from .valuation import TABLE_COLUMNS
 
@@ -93,17 +112,21 @@ def _parser() -> argparse.ArgumentParser:
     where.add_argument("--workers", type=int, default=0,
                        help="start a local Dask cluster of this many worker processes (default: value in this process)")
     where.add_argument("--scheduler", help="address of a running Dask scheduler to value on")
+    parser.add_argument("--connect-timeout", metavar="SECONDS", type=float, default=CONNECT_TIMEOUT,
+                        help=f"seconds to wait for the scheduler to answer (default {CONNECT_TIMEOUT:g})")
     parser.add_argument("--threads", type=int,
                         help="native threads per valuing process (default: its share of the cores)")
-    parser.add_argument("--partition-size", type=int, default=PARTITION_SIZE,
-                        help=f"positions per partition (default {PARTITION_SIZE})")
+    parser.add_argument("--partition-size", type=int,
+                        help="positions per partition (default: 5,000, and on a cluster a few per worker thread)")
     parser.add_argument("--key-rates", action="store_true",
                         help="add a key-rate DV01 column per curve instrument, and print and plot the book's key-rate "
                         "profile and its hedge in the curve instruments (builds two curves per curve instrument)")
     parser.add_argument("--hedge-subset", metavar="COLUMN=VALUE", type=_subset,
                         help="hedge only the positions whose table column reads VALUE, e.g. kind=bond "
                         "(with --key-rates; default: the whole book)")
-    parser.add_argument("--no-progress", action="store_true", help="no progress bar")
+    parser.add_argument("--no-progress", action="store_true",
+                        help="say nothing while the run goes (default: a progress bar on a terminal, else a line "
+                        "every 10 s)")
     parser.add_argument("--version", action="version", version=f"%(prog)s {importlib.metadata.version('vandrel')}")
     return parser
 
@@ -114,13 +137,31 @@ def _check_arguments(parser: argparse.ArgumentParser, args: argparse.Namespace) 
         parser.error(f"--out: the table is written as {' or '.join(TABLE_FORMATS)}, not {args.out.name}")
     if args.plot is not None and args.plot.suffix.lower() != ".png":
         parser.error(f"--plot: the plot is written as .png, not {args.plot.name}")
-    for option, path in (("--out", args.out), ("--plot", args.plot)):
-        if path is not None and not path.parent.is_dir():
+    for option, path in _outputs(args).items():
+        if not path.parent.is_dir():
             parser.error(f"{option}: no directory {path.parent}")
-    if args.workers < 0 or args.partition_size < 1 or (args.threads is not None and args.threads < 1):
+    if args.workers < 0 or any(value is not None and value < 1 for value in (args.threads, args.partition_size)):
         parser.error("--workers is 0 or more, --threads and --partition-size 1 or more")
+    if not args.connect_timeout > 0:
+        parser.error(f"--connect-timeout is a positive number of seconds, not {args.connect_timeout:g}")
     if args.hedge_subset is not None and not args.key_rates:
         parser.error("--hedge-subset hedges key rates: add --key-rates")
+
+
+def _outputs(args: argparse.Namespace) -> dict[str, pathlib.Path]:
+    """The files the command is asked to write, by option."""
+    return {option: path for option, path in (("--out", args.out), ("--plot", args.plot)) if path is not None}
+
+
+def _reserve(parser: argparse.ArgumentParser, args: argparse.Namespace) -> OutputFiles:
+    """The outputs' temporary files, made before anything runs; an output that cannot be made is
+    refused as an option is."""
+    outputs = _outputs(args)
+    try:
+        return OutputFiles(outputs.values())
+    except OSError as exc:
+        option = next(option for option, path in outputs.items() if str(path) == exc.filename)
+        parser.error(f"{option}: cannot write {exc.filename}: {exc.strerror}")
 
 
 def main(argv: Sequence[str] | None = None) -> int:
@@ -137,8 +178,9 @@ def main(argv: Sequence[str] | None = None) -> int:
     Returns
     -------
     int
-        The exit status: 0 when valued (and written), 2 when the inputs were refused, 1 when the
-        curve could not be built or the book not hedged.
+        The exit status: 0 when valued (and written), 1 when the curve could not be built or the
+        book not hedged, 2 when the inputs were refused, 4 when an output could not be written, 5
+        when the scheduler did not answer.
 
     Raises
     ------
@@ -151,17 +193,19 @@ def main(argv: Sequence[str] | None = None) -> int:
     >>> import pathlib
     >>> import tempfile
     >>> import pandas as pd
+    >>> from vandrel_book import example_market_path
     >>> from vandrel_book.cli import main
+    >>> market = str(example_market_path())
     >>> folder = pathlib.Path(tempfile.mkdtemp())
     >>> pd.DataFrame({"position_id": ["P1"], "instrument_id": ["T 4.000 02/15/34"], "face": [1e6]}).to_csv(
     ...     folder / "book.csv", index=False)
-    >>> status = main(["--market", str(MARKET), "--book", str(folder / "book.csv"), "--date", "2024-03-28",
+    >>> status = main(["--market", market, "--book", str(folder / "book.csv"), "--date", "2024-03-28",
     ...                "--out", str(folder / "risk.csv"), "--no-progress"])  # doctest: +ELLIPSIS
     Book risk on Thu 2024-03-28 (curve instruments settle Mon 2024-04-01)
     ...
     Totals: market value 989,025.47, DV01 793.87 (1 position valued, 0 failed)
     ...
-    Wrote the table (1 rows) to .../risk.csv
+    Wrote the table (1 row) to .../risk.csv
     >>> status
     0
 
@@ -175,39 +219,58 @@ def main(argv: Sequence[str] | None = None) -> int:
     ...     folder / "bad.csv", index=False)
     >>> errors = io.StringIO()
     >>> with contextlib.redirect_stderr(errors):
-    ...     main(["--market", str(MARKET), "--book", str(folder / "bad.csv"), "--date", "2024-03-28"])
+    ...     main(["--market", market, "--book", str(folder / "bad.csv"), "--date", "2024-03-28"])
     2
     >>> print(errors.getvalue().replace(str(folder), "FOLDER"), end="")
-    vandrel-risk: the input was refused, nothing was written (1 problems):
+    vandrel-risk: the input was refused, nothing was written (1 problem):
       FOLDER/bad.csv, row 1, column 'instrument_id': 'NOPE' is not a market instrument and the row gives no terms
     >>> shutil.rmtree(folder)
     """
     parser = _parser()
     args = parser.parse_args(argv)
     _check_arguments(parser, args)
-    try:
-        result = run_book(args.market, args.book, args.date, workers=args.workers, scheduler=args.scheduler,
-                          partition_size=args.partition_size, progress=not args.no_progress,
-                          key_rates=args.key_rates, hedge_subset=args.hedge_subset, threads=args.threads)
-    except InputError as exc:
-        print(f"vandrel-risk: the input was refused, nothing was written ({len(exc.problems):,} problems):",
-              file=sys.stderr)
-        for problem in exc.problems[:PROBLEMS_SHOWN]:
-            print(f"  {problem}", file=sys.stderr)
-        if len(exc.problems) > PROBLEMS_SHOWN:
-            print(f"  ... and {len(exc.problems) - PROBLEMS_SHOWN:,} more", file=sys.stderr)
-        return 2
-    except (CurveError, HedgeError) as exc:
-        print(f"vandrel-risk: {exc}", file=sys.stderr)
-        return 1
-    print(summary(result))
+    with _reserve(parser, args) as outputs:
+        try:
+            result = run_book(args.market, args.book, args.date, workers=args.workers, scheduler=args.scheduler,
+                              partition_size=args.partition_size, progress=not args.no_progress,
+                              key_rates=args.key_rates, hedge_subset=args.hedge_subset, threads=args.threads,
+                              connect_timeout=args.connect_timeout)
+        except InputError as exc:
+            _refused(exc)
+            return 2
+        except (CurveError, HedgeError) as exc:
+            return _failed(exc, 1)
+        except ClusterError as exc:
+            return _failed(exc, 5)
+        print(summary(result))
+        try:
+            if args.out is not None:
+                write_table(result.table, args.out, files=outputs)
+            if args.plot is not None:
+                plot_curves(result, args.plot, files=outputs)
+            outputs.commit()
+        except OSError as exc:
+            return _failed(f"the outputs could not be written, none was: {exc}", 4)
     if args.out is not None:
-        write_table(result.table, args.out)
-        print(f"Wrote the table ({len(result.table):,} rows) to {args.out}")
+        print(f"Wrote the table ({counted(len(result.table), 'row')}) to {args.out}")
     if args.plot is not None:
-        plot_curves(result, args.plot)
         print(f"Wrote the plot to {args.plot}")
     return 0
+
+
+def _refused(exc: InputError) -> None:
+    print(f"vandrel-risk: the input was refused, nothing was written ({counted(len(exc.problems), 'problem')}):",
+          file=sys.stderr)
+    for problem in exc.problems[:PROBLEMS_SHOWN]:
+        print(f"  {problem}", file=sys.stderr)
+    if len(exc.problems) > PROBLEMS_SHOWN:
+        print(f"  ... and {len(exc.problems) - PROBLEMS_SHOWN:,} more", file=sys.stderr)
+
+
+def _failed(reason: object, status: int) -> int:
+    """The status, once the reason is on standard error in one line."""
+    print(f"vandrel-risk: {reason}", file=sys.stderr)
+    return status
 
 
 if __name__ == "__main__":

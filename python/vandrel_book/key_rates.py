@@ -27,10 +27,13 @@ from __future__ import annotations
 
 import dataclasses
 import datetime as dt
+import html
 from collections.abc import Sequence
 
 import numpy as np
 import pandas as pd
+
+from ._words import counted
 
 SHOCK = 0.0001
 SOLVER_NOISE = 1e-9
@@ -153,9 +156,29 @@ class Hedge:
     profile: pd.DataFrame
     tolerance: float
 
+    def __repr__(self) -> str:
+        return f"Hedge({self.describe()})"
+
+    def _repr_html_(self) -> str:
+        return f"<div><p>{html.escape(self.describe())}</p>{self.profile.to_html()}</div>"
+
+    def describe(self) -> str:
+        """One line: whose key-rate DV01 was hedged, in how many curve instruments, and what remains.
+
+        Returns
+        -------
+        str
+            ``"<selection>: <n> positions, DV01 <d>, hedged in <k> of <m> curve instruments, largest
+            key-rate DV01 left <r> (bound <b>)"``.
+        """
+        hedging = int(np.count_nonzero(self.profile["hedge_face_money"]))
+        return (f"{self.selection}: {counted(self.positions, 'position')}, DV01 "
+                f"{self.dv01_money:,.2f}, hedged in {hedging} of {len(self.profile)} curve instruments, largest "
+                f"key-rate DV01 left {self.profile['hedged_krd_money'].abs().max():.1e} (bound {self.tolerance:,.2g})")
+
 
 def _chosen(table: pd.DataFrame, subset: tuple[str, str] | None) -> tuple[pd.DataFrame, str]:
-    valued = table[table["error"].eq("")]
+    valued = table[table["error"].isna()]
     if subset is None:
         return valued, "the whole book"
     column, value = subset
@@ -236,7 +259,7 @@ def hedge_book(table: pd.DataFrame, market_table: pd.DataFrame, subset: tuple[st
 
 def _solve(instruments: pd.DataFrame, columns: np.ndarray, book: np.ndarray) -> np.ndarray:
     """Faces h of the instruments with sum_i h_i * krd_i,k = -book_k for every column k."""
-    failed = instruments[instruments["error"].ne("")]
+    failed = instruments[instruments["error"].notna()]
     if len(failed):
         raise HedgeError(f"the hedge needs {', '.join(failed['position_id'])}, which could not be valued: "
                          f"{failed['error'].iloc[0]}")

@@ -5,6 +5,7 @@ the workers once per run."""
 
 from __future__ import annotations
 
+import bisect
 import copy
 import dataclasses
 import datetime as dt
@@ -20,9 +21,10 @@ from vandrel import core, rates
 from vandrel import date as vd
 
 from . import _engine
+from ._words import counted
 from .calendars import holiday_calendars
 from .key_rates import SHOCK, maturity_labels, money_columns, unit_columns
-from .schema import FREQUENCIES, Book, Market
+from .schema import FREQUENCIES, Book, Market, echo
 
 ZERO_CURVE = "ZERO"
 NSS_CURVE = "NSS"
@@ -252,15 +254,16 @@ class NssFit:
         Examples
         --------
         >>> from vandrel_book import NssFit
-        >>> NssFit(5, 0, None, None, None, ("from (0.04, ...): RuntimeError: Calibration failed!",)).describe()
-        'NSS fit failed from all 5 starting points: from (0.04, ...): RuntimeError: Calibration failed!'
+        >>> NssFit(5, 0, None, None, None, ("from (0.04, ...): Calibration failed!",)).describe()
+        'NSS fit failed from all 5 starting points: from (0.04, ...): Calibration failed!'
         """
         if self.parameters is None or self.rms_price_error is None:
-            return f"NSS fit failed from all {self.starts} starting points: {self.failures[0]}"
+            return f"NSS fit failed from all {counted(self.starts, 'starting point')}: {self.failures[0]}"
         names = ("beta0", "beta1", "beta2", "beta3", "tau1", "tau2")
         fitted = ", ".join(f"{name} {value:.6g}" for name, value in zip(names, self.parameters))
-        return (f"NSS fit: best of {self.converged} converged fits from {self.starts} starting points, "
-                f"RMS price error {100 * self.rms_price_error:.4f} per 100 of face ({fitted})")
+        return (f"NSS fit: best of {counted(self.converged, 'converged fit')} from "
+                f"{counted(self.starts, 'starting point')}, RMS price error {100 * self.rms_price_error:.4f} per "
+                f"100 of face ({fitted})")
 
 
 @dataclasses.dataclass(frozen=True)
@@ -350,8 +353,10 @@ class CurveError(RuntimeError):
     """The zero curve could not be built from the market: nothing can be valued.
 
     Raised by :func:`build_curves` (and so :func:`run_book`) when the bootstrap of the zero curve, of
-    one of its shocked copies or of a key-rate rebuild fails. The message names the market and gives
-    the library's error with its notes; the library's exception is the cause (``__cause__``).
+    one of its shocked copies or of a key-rate rebuild fails. The message names the market and, for
+    the zero curve, the instrument that stops its bootstrap (id, row, quote and quote type) and why
+    in words (:func:`failing_instrument`), then the library's error with its notes; the library's
+    exception is the cause (``__cause__``).
     """
 
 
@@ -404,13 +409,119 @@ def build_curves(market: Market, ctx: core.EvaluationContext, key_rates: bool = 
     risk = rates.RiskYieldCurveSet(zero)
     try:
         _calibrate(zero, ctx)
+    except (RuntimeError, ValueError) as exc:
+        where = failing_instrument(market, ctx)
+        raise CurveError(f"the zero curve cannot be built from {market.source}: "
+                         + (f"{where} (the library: {error_text(exc)})" if where else error_text(exc))) from exc
+    try:
         for shock in RISK_SHOCKS:
             _calibrate(risk._get_parallel_curve(shock, ctx), ctx)
     except (RuntimeError, ValueError) as exc:
-        raise CurveError(f"the zero curve cannot be built from {market.source}: {error_text(exc)}") from exc
+        raise CurveError(f"the zero curve of {market.source} cannot be built with its rates moved by {shock:+.4%}: "
+                         f"{error_text(exc)}") from exc
     rebuilt = _key_rate_curves(zero, instruments, ctx, market.source) if key_rates else None
     nss, fit = fit_nss(instruments, ctx, nss_starts(instruments, ctx))
     return Curves(ctx, zero, risk, nss, rebuilt), fit
+
+
+def _zero_curve(instruments: Sequence[Instrument], ctx: core.EvaluationContext) -> rates.ZeroCurve:
+    return rates.ZeroCurve(ZERO_CURVE, ctx.market_date, instruments, DISCOUNTING, INTERPOLATION, INTERPOLATION)
+
+
+def _fails(instruments: Sequence[Instrument], ctx: core.EvaluationContext) -> bool:
+    """Whether the zero curve over these instruments cannot be built, or holds a discount factor that
+    is not positive: the bootstrap stores the one a price needs whenever it has no search to run."""
+    curve = _zero_curve(instruments, ctx)
+    try:
+        _calibrate(curve, ctx)
+    except (RuntimeError, ValueError):
+        return True
+    return not all(factor > 0 for factor in _pillar_factors(curve).values())
+
+
+def _pillar_factors(curve: rates.ZeroCurve) -> dict[dt.date, float]:
+    # A calibrated zero curve's saved state ends with its pillars, a discount factor by date.
+    return curve.__getstate__()[-1]
+
+
+def failing_instrument(market: Market, ctx: core.EvaluationContext) -> str:
+    """Which instrument stops the bootstrap of the market's zero curve, and why in words; "" when
+    every curve over the first instruments in maturity order builds.
+
+    The zero curves over the first k instruments in maturity order are built for the k that
+    bisect them: the bootstrap solves the instruments in that order, so the first that fails is
+    the first whose curve fails or holds a discount factor that is not positive. Its quote gives the
+    price its pillar must reprice (or cannot be a price), and the curve over the instruments before
+    it what its flows up to their last pillar are worth: no positive discount factor at its maturity
+    reprices a price below that. A last pillar whose discount factor is above the one before it
+    (rates below zero there, the mark of a rate or price typed wrong) is named too.
+
+    Parameters
+    ----------
+    market : Market
+        The validated market whose zero curve failed.
+    ctx : vandrel.core.EvaluationContext
+        The run's context.
+
+    Returns
+    -------
+    str
+        ``"instrument '<id>' (<source> row <n>), quoted <quote type> <quote>: <why>"``, or ``""``.
+    """
+    rows = market.instruments.reset_index(drop=True)
+    order = rows["maturity_date"].sort_values(kind="stable").index.to_list()
+    instruments = [make_instrument(terms) for terms in rows.to_dict("records")]
+    failing = bisect.bisect_left(range(1, len(order) + 1), True,
+                                 key=lambda k: _fails([instruments[row] for row in order[:k]], ctx))
+    if failing == len(order):
+        return ""
+    def named(row: int) -> str:
+        terms = rows.loc[row]
+        return (f"instrument {echo(terms['id'])} ({market.source} row {row + 1}), quoted {terms['quote_type']} "
+                f"{terms['quote']:.10g}")
+
+    if not failing:
+        return f"{named(order[0])}: {_why_unrepriced(instruments[order[0]], None, ctx)}"
+    before = _zero_curve([instruments[row] for row in order[:failing]], ctx)
+    _calibrate(before, ctx)
+    why = f"{named(order[failing])}: {_why_unrepriced(instruments[order[failing]], before, ctx)}"
+    factors = _pillar_factors(before)
+    last_day, last = max(factors.items())
+    previous = factors[instruments[order[failing - 2]].maturity_date] if failing > 1 else 1.0
+    if last > previous:
+        # Rates that fall below zero at the pillar before it are the likelier fault.
+        why += (f"; the discount factor {last:.6g} on {last_day}, which {named(order[failing - 1])} needs, is "
+                f"itself above the {previous:.6g} before it")
+    return why
+
+
+def _why_unrepriced(instrument: Instrument, before: rates.ZeroCurve | None, ctx: core.EvaluationContext) -> str:
+    """Why no discount factor at the instrument's maturity reprices it over the calibrated curve
+    ``before`` (None: the curve date's pillar alone)."""
+    try:
+        price = unit_price(instrument, ctx)
+    except (RuntimeError, ValueError) as exc:
+        return f"the quote is outside what the instrument's terms allow: {error_text(exc)}"
+    if not (math.isfinite(price) and price > 0):
+        return f"the quote is outside what the instrument's terms allow: it gives a price of {price:.6g}"
+    flows = instrument._flows(ctx)
+    last_day, last_df, known = ctx.market_date, 1.0, 0.0
+    if before is not None:
+        last_day, last_df = max(_pillar_factors(before).items())
+        known = sum(amount * before._get_df(ctx, day, SPOT_DAY_COUNT) for day, _, amount in flows if day <= last_day)
+    later = sum(amount for day, _, amount in flows if day > last_day)
+    maturity = f"its maturity {instrument.maturity_date}"
+    if price <= known:
+        return (f"its price {price:.6g} per unit of face is at most the {known:.6g} its flows up to {last_day}, the "
+                f"last pillar before it, are worth already: the discount factor at {maturity} would have to be "
+                "0 or negative")
+    # Over log-linear interpolation its value rises from `known` (a discount factor of 0 at its
+    # maturity) through `known + last_df * later` (the last pillar's held flat) without bound.
+    where = (f"above {last_df:.6g}, that of the last pillar before it on {last_day} (a negative forward rate)"
+             if price > known + last_df * later else f"between 0 and {last_df:.6g}, that of the last pillar before "
+             f"it on {last_day}")
+    return (f"a discount factor at {maturity} {where} reprices its price {price:.6g} per unit of face, but the "
+            "bootstrap's search did not find it")
 
 
 def _key_rate_curves(zero: rates.ZeroCurve, instruments: Sequence[Instrument], ctx: core.EvaluationContext,
@@ -531,6 +642,39 @@ def market_data(curves: Curves) -> MarketData:
         nss_discounting=int(DISCOUNTING))
 
 
+# What the library raises for a failure it has no type for; its note says what went wrong.
+_UNTYPED_FAILURE = "Caught an unknown exception!"
+
+
 def error_text(exc: BaseException) -> str:
-    """An exception in one line: type, message, and the notes the library attaches to say why."""
-    return "; ".join([f"{type(exc).__name__}: {exc}", *getattr(exc, "__notes__", [])])
+    """An exception in one line for people: its reason, then the notes the library attaches to say why.
+
+    The type is named where it tells something (a ``ValueError`` is an input the library refuses), not
+    for a plain ``RuntimeError``, the library's failure of any kind; the library's wrapper of a
+    failure it has no type for ("Caught an unknown exception!") is left out when its note gives the
+    reason.
+
+    Parameters
+    ----------
+    exc : BaseException
+        The exception, with the library's notes if any (``__notes__``).
+
+    Returns
+    -------
+    str
+        ``"<reason>; <note>; ..."``, the reason ``"<type>: <message>"`` but for a plain RuntimeError.
+
+    Examples
+    --------
+    >>> from vandrel_book.market import error_text
+    >>> matured = RuntimeError("Caught an unknown exception!")
+    >>> matured.add_note("Settlement Date is past Maturity")
+    >>> error_text(matured), error_text(ValueError("Unsupported Day Count Method: 0"))
+    ('Settlement Date is past Maturity', 'ValueError: Unsupported Day Count Method: 0')
+    """
+    notes = getattr(exc, "__notes__", [])
+    if type(exc) is RuntimeError:
+        reason = [] if str(exc) == _UNTYPED_FAILURE and notes else [str(exc)]
+    else:
+        reason = [f"{type(exc).__name__}: {exc}"]
+    return "; ".join([*reason, *notes])

@@ -5,6 +5,7 @@ book's key-rate DV01 by curve instrument and its hedge, printed and drawn."""
 from __future__ import annotations
 
 import datetime as dt
+import html
 import pathlib
 
 import numpy as np
@@ -16,7 +17,9 @@ from matplotlib.figure import Figure
 from matplotlib.ticker import FuncFormatter
 
 from .key_rates import SOLVER_NOISE, Hedge, key_rate_columns
-from .run import BookResult
+from .outputs import OutputFiles, writing
+from ._words import agreeing, counted, wrapped
+from .run import BookResult, RunInfo
 
 BUCKET_EDGES_YEARS = [0, 1, 2, 5, 10, 20, 30, np.inf]
 BUCKET_LABELS = ["0-1Y", "1-2Y", "2-5Y", "5-10Y", "10-20Y", "20-30Y", "30Y+"]
@@ -60,7 +63,7 @@ def dv01_by_bucket(table: pd.DataFrame, market_date: dt.date) -> pd.DataFrame:
     20-30Y          0        0.00
     30Y+            0        0.00
     """
-    valued = table[table["error"].eq("")]
+    valued = table[table["error"].isna()]
     bucket = pd.cut(years_to_maturity(valued, market_date), BUCKET_EDGES_YEARS, right=False, labels=BUCKET_LABELS)
     grouped = valued.groupby(bucket, observed=False)
     return pd.DataFrame({"positions": grouped.size(), "dv01_money": grouped["dv01_money"].sum()})
@@ -88,44 +91,40 @@ def totals(table: pd.DataFrame) -> dict[str, float]:
     >>> {name: round(value, 2) for name, value in vb.totals(result.table).items()}
     {'market_value_money': 5663900.93, 'dv01_money': 882.32, 'valued': 3, 'failed': 0}
     """
-    valued = table["error"].eq("")
+    valued = table["error"].isna()
     return {"market_value_money": float(table.loc[valued, "market_value_money"].sum()),
             "dv01_money": float(table.loc[valued, "dv01_money"].sum()),
             "valued": int(valued.sum()), "failed": int((~valued).sum())}
 
 
-def _count(number: int, noun: str) -> str:
-    """"1 position", "2 positions": a count in words a summary line can read out."""
-    return f"{number:,} {noun}{'' if number == 1 else 's'}"
-
-
 def _failures(table: pd.DataFrame, shown: int = 3) -> list[str]:
-    failed = table[table["error"].ne("")]
+    failed = table[table["error"].notna()]
     if failed.empty:
         return []
-    lines = [f"Failed: {_count(len(failed), 'position')} could not be valued (error column), for these reasons:"]
+    lines = [f"Failed: {counted(len(failed), 'position')} could not be valued (error column), for these reasons:"]
     for error, group in failed.groupby("error", sort=False):
         instruments = ", ".join(group["instrument_id"].drop_duplicates().head(shown))
-        lines.append(f"  {_count(len(group), 'position')} on {_count(group['instrument_id'].nunique(), 'instrument')} "
-                     f"({instruments}"
-                     f"{', ...' if group['instrument_id'].nunique() > shown else ''}): {error}")
+        held = group["instrument_id"].nunique()
+        lines += wrapped(f"{counted(len(group), 'position')} on {counted(held, 'instrument')} "
+                         f"({instruments}{', ...' if held > shown else ''}): {error}", first="  ")
     return lines
 
 
 def _key_rate_lines(hedge: Hedge) -> list[str]:
     profile = hedge.profile
-    lines = [f"Key-rate DV01 of {hedge.selection} ({_count(hedge.positions, 'valued position')}), each curve "
-             "instrument's rate moved by 1 bp alone, and its hedge in the curve instruments:",
+    lines = [*wrapped(f"Key-rate DV01 of {hedge.selection} ({counted(hedge.positions, 'valued position')}), each "
+                      "curve instrument's rate moved by 1 bp alone, and its hedge in the curve instruments:"),
              f"  {'key rate':>8}  {'curve instrument':<18} {'maturity':<10} {'book KRD01':>18} {'hedge face':>20} "
              f"{'hedged KRD01':>13}"]
     lines += [f"  {label:>8}  {row.instrument_id:<18} {pd.Timestamp(row.maturity_date):%Y-%m-%d} "
               f"{row.book_krd_money:>18,.2f} {row.hedge_face_money:>20,.2f} {row.hedged_krd_money:>13.1e}"
               for label, row in zip(profile.index, profile.itertuples())]
     lines.append(f"  {'sum':>8}  {'':<29} {profile['book_krd_money'].sum():>18,.2f} {'':>20} "
-                 f"{profile['hedged_krd_money'].sum():>13.1e}  (parallel DV01 {hedge.dv01_money:,.2f})")
-    lines.append(f"Hedged: the largest key-rate DV01 of positions and hedge together is "
-                 f"{profile['hedged_krd_money'].abs().max():.1e}, within the bound {hedge.tolerance:,.2f} "
-                 f"({SOLVER_NOISE:g} per unit of every face held, the bootstrap's repricing tolerance)")
+                 f"{profile['hedged_krd_money'].sum():>13.1e}")
+    lines.append(f"  {'':>8}  {'parallel DV01':<29} {hedge.dv01_money:>18,.2f}")
+    lines += wrapped(f"Hedged: the largest key-rate DV01 of positions and hedge together is "
+                     f"{profile['hedged_krd_money'].abs().max():.1e}, within the bound {hedge.tolerance:,.2f} "
+                     f"({SOLVER_NOISE:g} per unit of every face held, the bootstrap's repricing tolerance)")
     return lines
 
 
@@ -164,40 +163,74 @@ def summary(result: BookResult) -> str:
     run = result.run
     total = totals(result.table)
     settles = ", ".join(f"{day:%a %Y-%m-%d}" for day in result.settlement_dates)
+    bills, bonds = market["kind"].eq("bill").sum(), market["kind"].eq("bond").sum()
     lines = [
         f"Book risk on {result.market_date:%a %Y-%m-%d} (curve instruments settle {settles})",
-        f"Curves: zero curve bootstrapped from {len(market)} instruments ({market['kind'].eq('bill').sum()} bills, "
-        f"{market['kind'].eq('bond').sum()} bonds) out to {pd.Timestamp(market['maturity_date'].max()):%Y-%m-%d}, "
-        f"with its +-1 bp shocked copies{_rebuilds(market)}; largest z-spread of its own instruments "
-        f"{market['z_spread_bp'].abs().max():.2g} bp",
-        result.nss_fit.describe(),
-        f"Book: {_count(run.positions, 'position')} holding {_count(run.distinct_instruments, 'distinct instrument')} "
-        f"({_count(run.instrument_valuations, 'instrument valuation')} in {_count(run.partitions, 'partition')} of up "
-        f"to {run.partition_size:,} positions)",
+        *wrapped(f"Curves: zero curve bootstrapped from {counted(len(market), 'instrument')} "
+                 f"({counted(bills, 'bill')}, {counted(bonds, 'bond')}) out to "
+                 f"{pd.Timestamp(market['maturity_date'].max()):%Y-%m-%d}, with its +-1 bp shocked copies"
+                 f"{_rebuilds(market)}; largest z-spread of its own instruments "
+                 f"{market['z_spread_bp'].abs().max():.2g} bp"),
+        *wrapped(result.nss_fit.describe()),
+        *wrapped(f"Book: {counted(run.positions, 'position')} holding "
+                 f"{counted(run.distinct_instruments, 'distinct instrument')} "
+                 f"({counted(run.instrument_valuations, 'instrument valuation')} in "
+                 f"{counted(run.partitions, 'partition')} of up to {counted(run.partition_size, 'position')})"),
         f"Totals: market value {total['market_value_money']:,.2f}, DV01 {total['dv01_money']:,.2f} "
-        f"({_count(total['valued'], 'position')} valued, {total['failed']:,} failed)",
+        f"({counted(total['valued'], 'position')} valued, {total['failed']:,} failed)",
         "DV01 by years to maturity:",
     ]
     buckets = dv01_by_bucket(result.table, result.market_date)
-    lines += [f"  {row.Index:>7} {row.positions:>10,} positions {row.dv01_money:>18,.2f}"
+    lines += [f"  {row.Index:>7} {row.positions:>10,} {agreeing(row.positions, 'position'):<9} {row.dv01_money:>18,.2f}"
               for row in buckets.itertuples()]
     lines += _failures(result.table)
     if result.hedge is not None:
         lines += _key_rate_lines(result.hedge)
+    return "\n".join([*lines, *wrapped(_run_line(run))])
+
+
+def _run_line(run: RunInfo) -> str:
     seconds = run.seconds_inputs + run.seconds_curves + run.seconds_start + run.seconds_valuation
     rate = run.positions / run.seconds_valuation if run.seconds_valuation > 0 else float("nan")
-    workers = f" of {run.workers} worker process{'es' if run.workers != 1 else ''}" if run.workers else ""
+    workers = f" of {counted(run.workers, 'worker process', 'worker processes')}" if run.workers else ""
     start = f", cluster start and stop {run.seconds_start:.1f} s" if run.workers else ""
-    lines.append(f"Run: valued in {run.where}{workers}; {seconds:.1f} s in all: inputs {run.seconds_inputs:.1f} s, "
-                 f"curves {run.seconds_curves:.1f} s{start}, valuation {run.seconds_valuation:.1f} s "
-                 f"({rate:,.0f} positions/s)")
-    return "\n".join(lines)
+    return (f"Run: valued in {run.where}{workers}; {seconds:.1f} s in all: inputs {run.seconds_inputs:.1f} s, "
+            f"curves {run.seconds_curves:.1f} s{start}, valuation {run.seconds_valuation:.1f} s "
+            f"({rate:,.0f} positions/s)")
 
 
-def write_table(table: pd.DataFrame, path: str | pathlib.Path) -> None:
+def result_line(result: BookResult) -> str:
+    """A result in one line: the market date, where it was valued, the positions valued and failed,
+    and their totals (what ``repr`` of a :class:`~vandrel_book.run.BookResult` shows)."""
+    total = totals(result.table)
+    hedged = ", hedged" if result.hedge is not None else ""
+    return (f"{result.market_date:%Y-%m-%d}, {counted(result.run.positions, 'position')} in {result.run.where}: "
+            f"{total['valued']:,} valued, {total['failed']:,} failed; market value "
+            f"{total['market_value_money']:,.2f}, DV01 {total['dv01_money']:,.2f}{hedged}")
+
+
+def result_html(result: BookResult, rows: int = 5) -> str:
+    """A result as a notebook shows it: where and when it was valued, its counts and totals, the
+    hedge in a line, and the first ``rows`` rows of the table."""
+    total = totals(result.table)
+    lines = [f"<strong>Book risk on {result.market_date:%a %Y-%m-%d}</strong>, valued in "
+             f"{html.escape(result.run.where)}",
+             f"{counted(result.run.positions, 'position')} holding "
+             f"{counted(result.run.distinct_instruments, 'distinct instrument')}: {total['valued']:,} valued, "
+             f"{total['failed']:,} failed (<code>error</code>)",
+             f"market value {total['market_value_money']:,.2f}, DV01 {total['dv01_money']:,.2f}"]
+    if result.hedge is not None:
+        lines.append(f"hedge of {html.escape(result.hedge.describe())}")
+    more = len(result.table) - rows
+    return (f"<div><p>{'<br>'.join(lines)}</p>{result.table.head(rows).to_html(index=False)}"
+            f"{f'<p>... and {counted(more, 'more row')}</p>' if more > 0 else ''}</div>")
+
+
+def write_table(table: pd.DataFrame, path: str | pathlib.Path, *, files: OutputFiles | None = None) -> None:
     """CSV or Parquet, by the file's suffix.
 
-    Written without the index; an existing file is replaced.
+    Written without the index, whole or not at all: to a temporary file in the same directory,
+    renamed over ``path`` (replacing a file there) once written; a failure leaves neither.
 
     Parameters
     ----------
@@ -205,11 +238,16 @@ def write_table(table: pd.DataFrame, path: str | pathlib.Path) -> None:
         The table to write, e.g. a risk table.
     path : str or pathlib.Path
         Ends in ``.csv`` or ``.parquet`` (in any case).
+    files : OutputFiles, optional
+        Outputs written together, ``path`` among them: the table goes to its temporary file, renamed
+        with the others at their :meth:`~vandrel_book.outputs.OutputFiles.commit`.
 
     Raises
     ------
     ValueError
         ``"<path>: a table is written as .csv or .parquet"`` for another suffix.
+    OSError
+        When the file cannot be written.
 
     Examples
     --------
@@ -223,13 +261,14 @@ def write_table(table: pd.DataFrame, path: str | pathlib.Path) -> None:
     ...     print(pd.read_csv(pathlib.Path(folder) / "risk.csv").shape)
     (3, 18)
     """
-    path = pathlib.Path(path)
-    if path.suffix.lower() == ".csv":
-        table.to_csv(path, index=False)
-    elif path.suffix.lower() == ".parquet":
-        table.to_parquet(path, index=False)
-    else:
+    suffix = pathlib.Path(path).suffix.lower()
+    if suffix not in TABLE_FORMATS:
         raise ValueError(f"{path}: a table is written as {' or '.join(TABLE_FORMATS)}")
+    with writing(path, files) as target:
+        if suffix == ".csv":
+            table.to_csv(target, index=False)
+        else:
+            table.to_parquet(target, index=False)
 
 
 def _robust_range(values: pd.Series) -> tuple[float, float]:
@@ -242,7 +281,7 @@ def _robust_range(values: pd.Series) -> tuple[float, float]:
     return float(low - pad), float(high + pad)
 
 
-def plot_curves(result: BookResult, path: str | pathlib.Path) -> None:
+def plot_curves(result: BookResult, path: str | pathlib.Path, *, files: OutputFiles | None = None) -> None:
     """PNG: above, the zero and NSS spot curves with the market's yields; below, each instrument's
     spread to the fitted curve (yield minus NSS model yield, bp), against years to maturity; with
     key rates, at the bottom, the book's key-rate DV01 by curve instrument before and after its hedge.
@@ -252,7 +291,15 @@ def plot_curves(result: BookResult, path: str | pathlib.Path) -> None:
     result : BookResult
         What :func:`run_book` returned.
     path : str or pathlib.Path
-        The image to write (PNG, 110 dpi); an existing file is replaced.
+        The image to write (PNG, 110 dpi), whole or not at all, as :func:`write_table` writes; an
+        existing file is replaced.
+    files : OutputFiles, optional
+        Outputs written together, ``path`` among them, as for :func:`write_table`.
+
+    Raises
+    ------
+    OSError
+        When the file cannot be written.
 
     Examples
     --------
@@ -276,7 +323,7 @@ def plot_curves(result: BookResult, path: str | pathlib.Path) -> None:
     curves_axes.plot(points["years"], 100 * points["nss_spot_dec"], color="tab:orange", label="NSS fit spot rate")
 
     market = result.market_table.assign(years=years_to_maturity(result.market_table, result.market_date))
-    book = result.table[result.table["error"].eq("")].drop_duplicates(
+    book = result.table[result.table["error"].isna()].drop_duplicates(
         ["instrument_id", "maturity_date", "coupon_dec", "yield_dec"])
     book = book.assign(years=years_to_maturity(book, result.market_date))
     for kind, marker in (("bill", "^"), ("bond", "o")):
@@ -304,7 +351,8 @@ def plot_curves(result: BookResult, path: str | pathlib.Path) -> None:
     spread_axes.grid(alpha=0.3)
     if result.hedge is not None:
         _draw_key_rates(figure.add_subplot(grid[2]), result.hedge)
-    figure.savefig(path, dpi=110)
+    with writing(path, files) as target:
+        figure.savefig(target, dpi=110, format="png")
 
 
 def _draw_key_rates(axes: Axes, hedge: Hedge) -> None:
@@ -325,7 +373,7 @@ def _draw_key_rates(axes: Axes, hedge: Hedge) -> None:
     axes.yaxis.set_major_formatter(FuncFormatter(lambda value, _: f"{value:,.0f}"))
     axes.set_xlabel("curve instrument, by time to maturity")
     axes.set_ylabel("key-rate DV01 (money per bp)")
-    axes.set_title(f"Key-rate DV01 of {hedge.selection} ({hedge.positions:,} positions), hedged in the curve "
-                   "instruments")
+    axes.set_title(f"Key-rate DV01 of {hedge.selection} ({counted(hedge.positions, 'position')}), hedged in the "
+                   "curve instruments")
     axes.legend(handles=drawn, loc="lower left")
     axes.grid(alpha=0.3, axis="y")

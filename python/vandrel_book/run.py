@@ -4,22 +4,25 @@ the book."""
 
 from __future__ import annotations
 
+import contextlib
 import dataclasses
 import datetime as dt
 import logging
+import math
 import time
 import uuid
-from collections.abc import Sequence
+from collections.abc import Iterator, Sequence
 from typing import TYPE_CHECKING
 
 import pandas as pd
-from tqdm import tqdm
 
 from vandrel import date as vd
 
+from ._words import counted
 from .key_rates import Hedge, hedge_book, money_columns
 from .market import (SPOT_DAY_COUNT, Curves, MarketData, NssFit, build_curves, evaluation_context, make_instrument,
                      market_data)
+from .progress import Progress
 from .schema import Book, Market, TableSource, load_inputs
 from .valuation import TABLE_COLUMNS, Partition, available_cores, table_columns, value_partition
 
@@ -27,8 +30,22 @@ if TYPE_CHECKING:
     from distributed import Client
 
 PARTITION_SIZE = 5000
-"""Positions per partition. The figures do not depend on it: each instrument is valued from its
-terms and the market alone."""
+"""Positions per partition at most, unless a size is asked for. The figures do not depend on it:
+each instrument is valued from its terms and the market alone."""
+PARTITIONS_PER_SLOT = 4
+"""Partitions each task thread of a cluster gets by default, so that every one has work and those
+that finish first take more (see :func:`default_partition_size`)."""
+CONNECT_TIMEOUT = 5.0
+"""Seconds a run waits for a running Dask scheduler to answer before it gives up."""
+
+
+class ClusterError(RuntimeError):
+    """The running Dask cluster a book is to be valued on cannot be reached: its scheduler did not
+    answer within the time allowed, or its address cannot be used.
+
+    Raised by :func:`run_book` (with ``scheduler``) before any input is read; the message names the
+    address and says why, the error of Dask is the cause (``__cause__``).
+    """
 
 
 @dataclasses.dataclass(frozen=True)
@@ -45,7 +62,8 @@ class RunInfo:
     partitions : int
         Partitions valued.
     partition_size : int
-        Positions per partition asked for.
+        Positions per partition (the last may hold fewer): the size asked for, or the default for
+        where the book was valued (:func:`default_partition_size`).
     positions : int
         Positions valued (with or without success).
     distinct_instruments : int
@@ -111,6 +129,17 @@ class BookResult:
     run: RunInfo
     hedge: Hedge | None = None
 
+    # The report module, which draws these, imports this one.
+    def __repr__(self) -> str:
+        from .report import result_line
+
+        return f"BookResult({result_line(self)})"
+
+    def _repr_html_(self) -> str:
+        from .report import result_html
+
+        return result_html(self)
+
 
 def partitions(book: Book, size: int = PARTITION_SIZE) -> list[Partition]:
     """Consecutive slices of the book, each with the instruments its positions hold.
@@ -149,17 +178,41 @@ def partitions(book: Book, size: int = PARTITION_SIZE) -> list[Partition]:
     return slices
 
 
-def _progress_bar(total: int, enabled: bool) -> tqdm:
-    return tqdm(total=total, unit="pos", unit_scale=True, desc="valuing", disable=not enabled, leave=False)
+def default_partition_size(positions: int, slots: int | None) -> int:
+    """Positions per partition when no size is asked for: :data:`PARTITION_SIZE` in this process
+    (``slots`` None), and on a cluster of ``slots`` task threads also small enough that each gets
+    :data:`PARTITIONS_PER_SLOT` partitions.
+
+    Parameters
+    ----------
+    positions : int
+        Positions in the book.
+    slots : int or None
+        Task threads of all the cluster's workers; None in this process.
+
+    Returns
+    -------
+    int
+        At least 1, at most :data:`PARTITION_SIZE`.
+
+    Examples
+    --------
+    >>> from vandrel_book.run import default_partition_size
+    >>> default_partition_size(2000, None), default_partition_size(2000, 2), default_partition_size(10**6, 2)
+    (5000, 250, 5000)
+    """
+    if slots is None:
+        return PARTITION_SIZE
+    return max(1, min(PARTITION_SIZE, math.ceil(positions / (PARTITIONS_PER_SLOT * max(slots, 1)))))
 
 
-def value_in_process(data: MarketData, parts: Sequence[Partition], threads: int, progress: bool = False
+def value_in_process(data: MarketData, parts: Sequence[Partition], threads: int, progress: Progress
                      ) -> list[pd.DataFrame]:
     tables = []
-    with _progress_bar(sum(len(part.positions) for part in parts), progress) as bar:
+    with progress.counting(sum(len(part.positions) for part in parts)) as advance:
         for part in parts:
             tables.append(value_partition(data, part, threads))
-            bar.update(len(part.positions))
+            advance(len(part.positions))
     return tables
 
 
@@ -185,7 +238,7 @@ def worker_threads(client: Client, threads: int | None) -> dict[str, int]:
 
 
 def value_on_cluster(client: Client, data: MarketData, parts: Sequence[Partition], threads: int | None,
-                     progress: bool = False) -> list[pd.DataFrame]:
+                     progress: Progress) -> list[pd.DataFrame]:
     """Ship the market once to every worker, value the partitions there, gather them in order."""
     # Imported here, as in value_partitions: a run in this process does without Dask.
     from distributed import as_completed
@@ -197,46 +250,77 @@ def value_on_cluster(client: Client, data: MarketData, parts: Sequence[Partition
                              retries=1)
                for index, part in enumerate(parts)]
     sizes = {future.key: len(part.positions) for future, part in zip(futures, parts)}
-    with _progress_bar(sum(sizes.values()), progress) as bar:
+    with progress.counting(sum(sizes.values())) as advance:
         for future in as_completed(futures):
-            bar.update(sizes[future.key])
+            advance(sizes[future.key])
     return list(client.gather(futures))
 
 
-def value_partitions(data: MarketData, parts: Sequence[Partition], workers: int = 0, scheduler: str | None = None,
-                     progress: bool = False, threads: int | None = None) -> tuple[list[pd.DataFrame], RunInfo]:
-    """The partitions' tables in order, and where and how fast they were valued (the counts and
-    times of the inputs and curves left at 0). ``threads``: native threads per valuing process, by
-    default its share of the cores."""
-    started = time.perf_counter()
-    if scheduler is None and not workers:
-        tables = value_in_process(data, parts, available_cores() if threads is None else threads, progress)
-        return tables, _run_info("this process", 0, parts, 0.0, time.perf_counter() - started)
+@contextlib.contextmanager
+def connected(scheduler: str, timeout: float) -> Iterator[Client]:
+    """A client of the running Dask cluster at ``scheduler``, or ClusterError when its scheduler does
+    not answer within ``timeout`` seconds or the address cannot be used."""
+    from distributed import Client
+
+    try:
+        client = Client(scheduler, timeout=timeout)
+    except (OSError, ValueError) as exc:
+        raise ClusterError(f"the Dask scheduler at {scheduler} cannot be reached: {exc}") from exc
+    with client:
+        yield client
+
+
+@contextlib.contextmanager
+def local_cluster(workers: int) -> Iterator[Client]:
+    """A client of a Dask cluster of ``workers`` processes on this machine, closed with the block."""
     from distributed import Client, LocalCluster
 
-    if scheduler is not None:
-        with Client(scheduler) as client:
-            ready = time.perf_counter()
-            tables = value_on_cluster(client, data, parts, threads, progress)
-            valued = time.perf_counter()
-            where, workers = f"the cluster at {scheduler}", len(client.scheduler_info()["workers"])
-    else:
-        # One task at a time per worker process, each on its share of the cores.
-        with (LocalCluster(n_workers=workers, threads_per_worker=1, processes=True, dashboard_address=None,
-                           silence_logs=logging.ERROR) as cluster,
-              Client(cluster) as client):
-            ready = time.perf_counter()
-            tables = value_on_cluster(client, data, parts, threads, progress)
-            valued = time.perf_counter()
+    # One task at a time per worker process, each on its share of the cores. Everything listens on
+    # the loopback only, on ports the system picks: no dashboard, and the web server the scheduler
+    # always runs takes no fixed port (by default 8787, which a second run would find taken).
+    with (LocalCluster(n_workers=workers, threads_per_worker=1, processes=True, host="127.0.0.1",
+                       dashboard_address=None, scheduler_kwargs={"dashboard_address": "127.0.0.1:0"},
+                       silence_logs=logging.ERROR) as cluster,
+          Client(cluster) as client):
+        yield client
+
+
+def value_partitions(data: MarketData, book: Book, partition_size: int | None = None, workers: int = 0,
+                     client: Client | None = None, progress: Progress | None = None, threads: int | None = None
+                     ) -> tuple[list[pd.DataFrame], RunInfo]:
+    """The book's partitions valued, their tables in order, and where and how fast (the counts and
+    times of the inputs and curves left at 0): on the cluster of ``client`` if given, else on a
+    local cluster of ``workers`` processes started for it if any, else in this process.
+    ``partition_size``: by default :func:`default_partition_size` for where it is valued;
+    ``threads``: native threads per valuing process, by default its share of the cores."""
+    progress = progress or Progress(False)
+    started = time.perf_counter()
+    if client is None and not workers:
+        size = default_partition_size(len(book.positions), None) if partition_size is None else partition_size
+        parts = partitions(book, size)
+        tables = value_in_process(data, parts, available_cores() if threads is None else threads, progress)
+        return tables, _run_info("this process", 0, parts, size, 0.0, time.perf_counter() - started)
+    with contextlib.ExitStack() as stack:
+        if client is None:
+            with progress.step(f"Starting a local cluster of {counted(workers, 'worker process', 'worker processes')}"):
+                client = stack.enter_context(local_cluster(workers))
             where = "a local cluster"
+        else:
+            where = f"the cluster at {client.scheduler.address}"
+        ready = time.perf_counter()
+        slots = client.nthreads()
+        size = (default_partition_size(len(book.positions), sum(slots.values())) if partition_size is None
+                else partition_size)
+        parts = partitions(book, size)
+        tables = value_on_cluster(client, data, parts, threads, progress)
+        valued = time.perf_counter()
     closed = time.perf_counter()
-    return tables, _run_info(where, workers, parts, ready - started + closed - valued, valued - ready)
+    return tables, _run_info(where, len(slots), parts, size, ready - started + closed - valued, valued - ready)
 
 
-def _run_info(where: str, workers: int, parts: Sequence[Partition], seconds_start: float,
+def _run_info(where: str, workers: int, parts: Sequence[Partition], size: int, seconds_start: float,
               seconds_valuation: float) -> RunInfo:
-    return RunInfo(where=where, workers=workers, partitions=len(parts),
-                   partition_size=max((len(part.positions) for part in parts), default=0),
+    return RunInfo(where=where, workers=workers, partitions=len(parts), partition_size=size,
                    positions=sum(len(part.positions) for part in parts), distinct_instruments=0,
                    instrument_valuations=sum(part.positions["instrument"].nunique() for part in parts),
                    seconds_inputs=0.0, seconds_curves=0.0, seconds_start=seconds_start,
@@ -263,9 +347,9 @@ def market_partition(market: Market) -> Partition:
 
 
 def run_book(market: TableSource, book: TableSource, market_date: dt.date, *, workers: int = 0,
-             scheduler: str | None = None, partition_size: int = PARTITION_SIZE, progress: bool = False,
-             key_rates: bool = False, hedge_subset: tuple[str, str] | None = None, threads: int | None = None
-             ) -> BookResult:
+             scheduler: str | None = None, partition_size: int | None = None, progress: bool = False,
+             key_rates: bool = False, hedge_subset: tuple[str, str] | None = None, threads: int | None = None,
+             connect_timeout: float = CONNECT_TIMEOUT) -> BookResult:
     """Value a book against a market snapshot.
 
     Checks both tables (:func:`load_inputs`), builds the curves once (:func:`build_curves`), values the
@@ -283,11 +367,15 @@ def run_book(market: TableSource, book: TableSource, market_date: dt.date, *, wo
     workers : int, default 0
         0 to value in this process, N to start a local cluster of N worker processes for the run.
     scheduler : str, optional
-        The address of an existing Dask cluster to value on instead.
-    partition_size : int, default PARTITION_SIZE
-        Positions per partition.
+        The address of a running Dask cluster to value on instead (``"tcp://host:8786"``), reached
+        before any input is read.
+    partition_size : int, optional
+        Positions per partition. By default :data:`PARTITION_SIZE` in this process, and on a cluster
+        small enough that each of its task threads gets a few (:func:`default_partition_size`).
     progress : bool, default False
-        Show a progress bar (on standard error).
+        Tell on standard error how the run goes: the start of a cluster and how long it took, and
+        the valuation's progress, as a bar on a terminal and otherwise as a line every
+        :data:`~vandrel_book.progress.LOG_INTERVAL` seconds with the positions valued and the rate.
     key_rates : bool, default False
         Add a key-rate DV01 column per curve instrument and hedge the valued positions in the curve
         instruments.
@@ -298,6 +386,8 @@ def run_book(market: TableSource, book: TableSource, market_date: dt.date, *, wo
         Native threads each valuing process values on, with the interpreter lock released. By
         default the cores this process may use when valuing here, and on a cluster each worker's
         share of the cores of its machine.
+    connect_timeout : float, default CONNECT_TIMEOUT
+        Seconds to wait for the ``scheduler`` to answer.
 
     Returns
     -------
@@ -309,6 +399,9 @@ def run_book(market: TableSource, book: TableSource, market_date: dt.date, *, wo
     ValueError
         For a ``hedge_subset`` without key rates or of no column of the table, a partition size
         below 1, and fewer than 1 thread.
+    ClusterError
+        When the ``scheduler`` does not answer within ``connect_timeout`` seconds, before the inputs
+        are read.
     InputError
         Listing every problem of both tables, before anything is computed.
     CurveError
@@ -332,21 +425,27 @@ def run_book(market: TableSource, book: TableSource, market_date: dt.date, *, wo
         raise ValueError(f"a hedge subset needs key rates and one of the columns {', '.join(TABLE_COLUMNS)}")
     if threads is not None and threads < 1:
         raise ValueError(f"a valuation runs on at least one thread, not {threads}")
-    started = time.perf_counter()
-    checked_market, checked_book = load_inputs(market, book, market_date)
-    parts = partitions(checked_book, partition_size)
-    inputs_done = time.perf_counter()
-    ctx = evaluation_context(checked_market, checked_book, market_date)
-    curves, fit = build_curves(checked_market, ctx, key_rates)
-    data = market_data(curves)
-    curves_done = time.perf_counter()
-
-    tables, valued = value_partitions(data, parts, workers, scheduler, progress, threads)
+    if partition_size is not None and partition_size < 1:
+        raise ValueError(f"a partition holds at least one position, not {partition_size}")
+    report = Progress(progress)
+    with contextlib.ExitStack() as stack:
+        started = time.perf_counter()
+        client = None
+        if scheduler is not None:
+            client = stack.enter_context(connected(scheduler, connect_timeout))
+        connected_at = time.perf_counter()
+        checked_market, checked_book = load_inputs(market, book, market_date)
+        inputs_done = time.perf_counter()
+        ctx = evaluation_context(checked_market, checked_book, market_date)
+        curves, fit = build_curves(checked_market, ctx, key_rates)
+        data = market_data(curves)
+        curves_done = time.perf_counter()
+        tables, valued = value_partitions(data, checked_book, partition_size, workers, client, report, threads)
     key_rate_names = money_columns(data.key_rate_labels)
     table = pd.concat(tables, ignore_index=True) if tables else pd.DataFrame(columns=table_columns(key_rate_names))
-    run = dataclasses.replace(valued, partition_size=partition_size,
-                              distinct_instruments=len(checked_book.instruments),
-                              seconds_inputs=inputs_done - started, seconds_curves=curves_done - inputs_done)
+    run = dataclasses.replace(valued, distinct_instruments=len(checked_book.instruments),
+                              seconds_inputs=inputs_done - connected_at, seconds_curves=curves_done - inputs_done,
+                              seconds_start=valued.seconds_start + connected_at - started)
     market_part = market_partition(checked_market)
     settlements = sorted({make_instrument(terms)._get_settlement_date(ctx)
                           for terms in checked_market.instruments.to_dict("records")})

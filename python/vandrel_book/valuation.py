@@ -47,7 +47,7 @@ TABLE_COLUMNS: dict[str, str] = {
     "duration_years": "duration over 1 bp parallel shifts of the zero curve quotes, z-spread held, years",
     "convexity_years2": "convexity over the same shifts, years squared",
     "dv01_money": "value of 1 bp over the zero curve at the position's face, money; negative for a short",
-    "error": "why the position could not be valued (message, then the library's notes); empty if valued",
+    "error": "why the position could not be valued (the reason, then the library's notes); missing (None) if valued",
 }
 """The columns of the risk table, in order, with what each holds.
 
@@ -134,10 +134,11 @@ def unit_table(instruments: pd.DataFrame, data: MarketData, threads: int) -> pd.
         len(data.key_rate_labels), data.nss_parameters, data.nss_discounting, threads)
     table = pd.DataFrame({name: figures[name] for name in UNIT_FIGURES}, index=instruments.index)
     table[key_rates.unit_columns(data.key_rate_labels)] = by_key_rate
-    errors = np.full(len(instruments), "", dtype=object)
+    errors = np.full(len(instruments), None, dtype=object)
     for row, exc in failures:
         errors[row] = error_text(exc)
-    table["error"] = errors
+    # Object, not text, so that a valued row's error is None whether or not another row failed.
+    table["error"] = pd.Series(errors, index=instruments.index, dtype=object)
     return table
 
 
@@ -176,7 +177,7 @@ def position_table(positions: pd.DataFrame, instruments: pd.DataFrame, units: pd
         "duration_years": per_unit("duration_years"),
         "convexity_years2": per_unit("convexity_years2"),
         "dv01_money": per_unit("clean_price_unit") * face * per_unit("duration_years") * 0.0001,
-        "error": unit["error"].to_numpy(),
+        "error": pd.Series(unit["error"].to_numpy(), index=positions.index, dtype=object),
     }, index=positions.index)
     by_key_rate = key_rates.money_figures(unit, face)
     return table.assign(**by_key_rate)[table_columns(list(by_key_rate))]
@@ -235,7 +236,7 @@ def _refuse_non_finite(table: pd.DataFrame, exempt: list[str]) -> pd.DataFrame:
     figures = [name for name in table.columns if name not in DESCRIPTIVE]
     checked = [name for name in figures if name not in exempt]
     values = table[checked].to_numpy(dtype=float)
-    bad = ~np.isfinite(values) & table["error"].eq("").to_numpy()[:, np.newaxis]
+    bad = ~np.isfinite(values) & table["error"].isna().to_numpy()[:, np.newaxis]
     rows = np.flatnonzero(bad.any(axis=1))
     if len(rows) == 0:
         return table

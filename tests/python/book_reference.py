@@ -66,5 +66,5 @@ def unit_table(instruments: pd.DataFrame, curves: Curves) -> pd.DataFrame:
         except Exception as exc:  # noqa: BLE001 - a failure stays on its row
             errors[key] = error_text(exc)
     table = pd.DataFrame.from_dict(figures, orient="index").reindex(instruments.index)
-    table["error"] = pd.Series(errors, dtype=object).reindex(instruments.index).fillna("").to_numpy()
+    table["error"] = [errors.get(key) for key in instruments.index]
     return table

@@ -1,15 +1,20 @@
 """vandrel-risk end to end (the command installed with the wheel) on a tiny book: its table, plot and
-summary; a refused input or a bad option writes nothing."""
+summary; a refused input, a bad option, a failure or an output that cannot be written leaves no
+output and says why in a line, with its exit status."""
 
+import io
 import pathlib
 import subprocess
 import sys
+
+import matplotlib.figure
 
 import pandas as pd
 import pytest
 
 from conftest import BOOK_DATE, BOOK_MARKET, BOOK_ROWS, book_table
 from vandrel_book import TABLE_COLUMNS
+from vandrel_book._words import WIDTH
 from vandrel_book.cli import main
 
 COMMAND = pathlib.Path(sys.executable).parent / "vandrel-risk"
@@ -38,8 +43,7 @@ def test_writes_the_table_and_the_plot_and_prints_the_summary(book_csv, tmp_path
     lines = done.stdout.splitlines()
     assert lines[0] == "Book risk on Thu 2024-03-28 (curve instruments settle Mon 2024-04-01)"
     assert "(7 positions valued, 1 failed)" in done.stdout
-    assert "1 position on 1 instrument (OLD): RuntimeError: Caught an unknown exception!; Settlement Date is " \
-           "past Maturity" in done.stdout
+    assert "  1 position on 1 instrument (OLD): Settlement Date is past Maturity" in lines
     assert "valued in this process" in done.stdout and f"Wrote the table (8 rows) to {out}" in done.stdout
 
 
@@ -54,6 +58,8 @@ def test_key_rates_add_columns_and_print_and_draw_the_hedge_of_the_subset(book_c
     assert "50 key-rate rebuilds" in printed
     assert "Key-rate DV01 of the positions with kind=bond (5 valued positions)" in printed
     assert "Hedged: the largest key-rate DV01 of positions and hedge together is " in printed
+    summary = printed[:printed.index("Wrote ")].splitlines()
+    assert max(map(len, summary)) <= WIDTH
     # Three panels, the bars of the key rates below the two of the curves: 4 inches each at 110 dpi.
     assert int.from_bytes(plot.read_bytes()[20:24], "big") == 3 * 4 * 110
 
@@ -81,6 +87,10 @@ def test_a_refused_input_prints_every_problem_and_writes_nothing(tmp_path, capsy
     (["--out", "absent/risk.csv"], "--out: no directory"),
     (["--workers", "2", "--scheduler", "tcp://127.0.0.1:8786"], "not allowed with argument"),
     (["--threads", "0"], "--threads and --partition-size 1 or more"),
+    (["--partition-size", "0"], "--threads and --partition-size 1 or more"),
+    (["--scheduler", "tcp://127.0.0.1:1", "--connect-timeout", "0"], "--connect-timeout is a positive number"),
+    (["--out", "/proc/risk.csv"], "--out: cannot write /proc/risk.csv: "),
+    (["--out", "risk.csv", "--plot", "/proc/curves.png"], "--plot: cannot write /proc/curves.png: "),
     (["--hedge-subset", "kind=bond"], "--hedge-subset hedges key rates: add --key-rates"),
     (["--key-rates", "--hedge-subset", "colour=red"], "not COLUMN=VALUE with a column of the risk table: 'colour=red'"),
     (["--key-rates", "--hedge-subset", "kind"], "not COLUMN=VALUE"),
@@ -95,7 +105,8 @@ def test_a_bad_option_is_refused_before_anything_runs(options, message, book_csv
     assert sorted(path.name for path in tmp_path.iterdir()) == ["book.csv"]
 
 
-def test_a_market_no_zero_curve_fits_fails_without_writing(book_market_table, book_csv, tmp_path, capsys):
+def test_a_market_no_zero_curve_fits_fails_naming_the_instrument_and_why(book_market_table, book_csv, tmp_path,
+                                                                         capsys):
     market = book_market_table.copy()
     market.loc[len(market) - 1, "quote"] = "0.01"  # the 30-year bond at 1 % of face
     market.to_csv(tmp_path / "market.csv", index=False)
@@ -103,7 +114,54 @@ def test_a_market_no_zero_curve_fits_fails_without_writing(book_market_table, bo
     options = arguments("--book", book_csv, "--out", out)
     options[options.index("--market") + 1] = str(tmp_path / "market.csv")
     assert main(options) == 1
-    assert capsys.readouterr().err.startswith(
-        f"vandrel-risk: the zero curve cannot be built from {tmp_path / 'market.csv'}: RuntimeError: Caught an "
-        "unknown exception!; Solver did not converge")
-    assert not out.exists()
+    [line] = capsys.readouterr().err.splitlines()
+    assert line.startswith(
+        f"vandrel-risk: the zero curve cannot be built from {tmp_path / 'market.csv'}: instrument "
+        f"'T 4.125 08/15/53' ({tmp_path / 'market.csv'} row 25), quoted CLEAN_PRICE 0.01: its price 0.0151986 per "
+        "unit of face is at most the 0.671087 its flows up to 2052-08-15, the last pillar before it, are worth "
+        "already: the discount factor at its maturity 2053-08-15 would have to be 0 or negative")
+    assert line.endswith("(the library: Solver did not converge after 1000000.000000 iterations)")
+    assert sorted(path.name for path in tmp_path.iterdir()) == ["book.csv", "market.csv"]
+
+
+def test_an_unreachable_scheduler_fails_in_a_line_before_the_inputs_are_read(tmp_path, capsys):
+    # The book does not exist: read first, it would be refused with status 2.
+    status = main(arguments("--book", tmp_path / "absent.csv", "--out", tmp_path / "risk.csv",
+                            "--scheduler", "tcp://127.0.0.1:1", "--connect-timeout", "0.2"))
+    assert status == 5
+    [line] = capsys.readouterr().err.splitlines()
+    assert line.startswith("vandrel-risk: the Dask scheduler at tcp://127.0.0.1:1 cannot be reached: ")
+    assert list(tmp_path.iterdir()) == []
+
+
+@pytest.mark.parametrize("writer, method", [(pd.DataFrame, "to_parquet"), (matplotlib.figure.Figure, "savefig")])
+def test_an_output_that_cannot_be_written_leaves_none_of_them(writer, method, book_csv, tmp_path, monkeypatch,
+                                                              capsys):
+    def full(*_, **__):
+        raise OSError(28, "No space left on device")
+
+    monkeypatch.setattr(writer, method, full)
+    out, plot = tmp_path / "risk.parquet", tmp_path / "curves.png"
+    assert main(arguments("--book", book_csv, "--out", out, "--plot", plot)) == 4
+    printed = capsys.readouterr()
+    assert printed.out.startswith("Book risk on ") and "Wrote" not in printed.out
+    assert printed.err == "vandrel-risk: the outputs could not be written, none was: [Errno 28] No space left on device\n"
+    assert sorted(path.name for path in tmp_path.iterdir()) == ["book.csv"]
+
+
+class Terminal(io.StringIO):
+    def isatty(self):
+        return True
+
+
+@pytest.mark.parametrize("stream, told", [
+    (io.StringIO, "valued 8 of 8 positions (100%) in "),
+    (Terminal, "valuing: "),
+])
+def test_progress_is_a_bar_on_a_terminal_and_lines_elsewhere(stream, told, book_csv, monkeypatch, capsys):
+    monkeypatch.setattr(sys, "stderr", stream())
+    options = arguments("--book", book_csv)
+    options.remove("--no-progress")
+    assert main(options) == 0
+    assert told in sys.stderr.getvalue()
+    assert ("\r" in sys.stderr.getvalue()) == (stream is Terminal)

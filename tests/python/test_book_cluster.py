@@ -1,14 +1,17 @@
 """The same book valued in this process and on Dask distributed: the same table, key-rate columns
-included, bit for bit, in the same order, and the same hedge."""
+included, bit for bit, in the same order, and the same hedge; partitions that give every worker
+work, a local cluster that takes no fixed port, and a scheduler that does not answer reported
+before any input is read."""
 
 import logging
 
 import distributed
 import pandas as pd
+import psutil
 import pytest
 
 from conftest import BOOK_DATE, BOOK_MARKET
-from vandrel_book import generate_book, run_book
+from vandrel_book import ClusterError, generate_book, run, run_book
 
 PARTITION_SIZE = 200
 
@@ -23,15 +26,37 @@ def in_process(book):
     return run_book(BOOK_MARKET, book, BOOK_DATE, partition_size=PARTITION_SIZE, key_rates=True)
 
 
-def test_two_worker_processes_value_the_book_as_this_process_does(book, in_process):
-    on_cluster = run_book(BOOK_MARKET, book, BOOK_DATE, workers=2, partition_size=PARTITION_SIZE, key_rates=True)
-    assert (on_cluster.run.where, on_cluster.run.workers, on_cluster.run.partitions) == ("a local cluster", 2, 6)
+def listening(process):
+    """The addresses this process and its children listen on."""
+    return [(connection.laddr.ip, connection.laddr.port) for each in (process, *process.children(recursive=True))
+            for connection in each.net_connections("tcp") if connection.status == psutil.CONN_LISTEN]
+
+
+def test_two_worker_processes_value_the_book_as_this_process_does(book, in_process, monkeypatch, capsys):
+    ports = []
+
+    def value_and_look(*arguments):
+        ports.extend(listening(psutil.Process()))
+        return valuing(*arguments)
+
+    valuing = run.value_on_cluster
+    monkeypatch.setattr(run, "value_on_cluster", value_and_look)
+    on_cluster = run_book(BOOK_MARKET, book, BOOK_DATE, workers=2, key_rates=True, progress=True)
+    # By default four partitions per worker thread, whatever the table's partitions in this process.
+    assert (on_cluster.run.where, on_cluster.run.workers, on_cluster.run.partitions) == ("a local cluster", 2, 8)
+    assert on_cluster.run.partition_size == 150
+    # The scheduler, its web server and the workers', on the loopback and on no fixed port.
+    assert ports and all(ip == "127.0.0.1" for ip, _ in ports) and 8787 not in {port for _, port in ports}
+    told = capsys.readouterr().err.splitlines()
+    assert told[0] == "Starting a local cluster of 2 worker processes ..."
+    assert told[1].startswith("Starting a local cluster of 2 worker processes: done in ")
+    assert told[-1].startswith("valued 1,200 of 1,200 positions (100%) in ")
     pd.testing.assert_frame_equal(on_cluster.table, in_process.table, check_exact=True)
     assert on_cluster.table.columns[-2].startswith("krd_")
     pd.testing.assert_frame_equal(on_cluster.hedge.profile, in_process.hedge.profile, check_exact=True)
     assert on_cluster.table["position_id"].tolist() == book["position_id"].tolist()
     # The book holds matured bonds: their rows fail on the workers as they do here.
-    assert in_process.table["error"].ne("").any() and in_process.table["error"].eq("").sum() > 1000
+    assert in_process.table["error"].notna().any() and in_process.table["error"].isna().sum() > 1000
 
 
 def test_a_running_cluster_is_reached_by_its_address(book, in_process):
@@ -39,6 +64,18 @@ def test_a_running_cluster_is_reached_by_its_address(book, in_process):
                                   silence_logs=logging.ERROR) as cluster:
         there = run_book(BOOK_MARKET, book, BOOK_DATE, scheduler=cluster.scheduler_address,
                          partition_size=PARTITION_SIZE)
-    assert (there.run.where, there.run.workers) == (f"the cluster at {cluster.scheduler_address}", 1)
+    assert (there.run.where, there.run.workers, there.run.partitions) == (
+        f"the cluster at {cluster.scheduler_address}", 1, 6)
     # Without key rates: the table is the same but for their columns.
     pd.testing.assert_frame_equal(there.table, in_process.table[there.table.columns], check_exact=True)
+
+
+@pytest.mark.parametrize("address, reason", [
+    ("tcp://127.0.0.1:1", "Timed out trying to connect to tcp://127.0.0.1:1 after 0.2 s"),
+    ("nowhere://127.0.0.1:1", "unknown address scheme 'nowhere'"),
+])
+def test_a_scheduler_that_cannot_be_reached_fails_before_the_inputs_are_read(address, reason, tmp_path):
+    with pytest.raises(ClusterError) as failed:
+        run_book(tmp_path / "absent.csv", tmp_path / "absent.csv", BOOK_DATE, scheduler=address, connect_timeout=0.2)
+    assert str(failed.value).startswith(f"the Dask scheduler at {address} cannot be reached: ")
+    assert reason in str(failed.value) and isinstance(failed.value.__cause__, (OSError, ValueError))

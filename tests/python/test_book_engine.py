@@ -78,7 +78,7 @@ def valued_both_ways(book, key_rates):
 
 def assert_agree(instruments, curves, engine, reference):
     pd.testing.assert_series_equal(engine["error"], reference["error"])
-    valued = engine["error"].eq("")
+    valued = engine["error"].isna()
     assert valued.sum() > 0.6 * len(engine)
     engine, reference = engine[valued], reference[valued]
     for name in EXACT:

@@ -166,7 +166,7 @@ def check_result(result):
     without an NSS fit, its figures are missing on every row."""
     for table in (result.table, result.market_table):
         figures = figures_of(table).to_numpy(dtype=float)
-        valued = table["error"].eq("").to_numpy()
+        valued = table["error"].isna().to_numpy()
         nss = [figures_of(table).columns.get_loc(name) for name in ("nss_yield_dec", "nss_spread_bp")]
         if result.nss_fit.parameters is None:
             assert np.isnan(figures[:, nss]).all()

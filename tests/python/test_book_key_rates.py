@@ -122,7 +122,7 @@ def generated():
 
 def test_key_rates_add_up_to_the_parallel_dv01(generated):
     table = generated.table
-    valued = table[table["error"].eq("")]
+    valued = table[table["error"].isna()]
     columns = key_rate_columns(table)
     apart = (valued[columns].sum(axis=1) - valued["dv01_money"]).abs()
     assert (apart <= valued.apply(sum_tolerance, axis=1, instruments=len(columns))).all()
@@ -133,9 +133,9 @@ def test_key_rates_add_up_to_the_parallel_dv01(generated):
 def test_the_hedge_of_a_book_and_of_a_subset_cancels_every_key_rate(generated):
     table, market_table = generated.table, generated.market_table
     whole = generated.hedge
-    assert (whole.selection, whole.positions) == ("the whole book", table["error"].eq("").sum())
+    assert (whole.selection, whole.positions) == ("the whole book", table["error"].isna().sum())
     bills = hedge_book(table, market_table, ("kind", "bill"))
-    assert bills.positions == (table["kind"].eq("bill") & table["error"].eq("")).sum()
+    assert bills.positions == (table["kind"].eq("bill") & table["error"].isna()).sum()
     for hedge in (whole, bills):
         assert hedge.profile["hedged_krd_money"].abs().max() <= hedge.tolerance
         assert hedge.profile["book_krd_money"].sum() == pytest.approx(hedge.dv01_money, rel=SUM_RELATIVE_TOLERANCE)

@@ -28,7 +28,7 @@ def test_the_example_market_ships_with_the_package_and_values_the_same_as_a_tabl
     book = vb.generate_book(path, dt.date(2024, 3, 28), 40)
     from_table = vb.run_book(market, book, dt.date(2024, 3, 28)).table
     from_file = vb.run_book(path, book, dt.date(2024, 3, 28)).table
-    assert from_table["error"].eq("").all()
+    assert from_table["error"].isna().all()
     pd.testing.assert_frame_equal(from_table, from_file)
 
 

@@ -77,13 +77,13 @@ def test_figures_are_the_librarys(position_id, valued, book_market_table):
     row = table.loc[position_id]
     # A zero curve's answers move in their last bits with the questions asked of it before.
     assert {name: row[name] for name in expected} == pytest.approx(expected, rel=1e-10, abs=1e-9)
-    assert row["error"] == ""
+    assert table.at[position_id, "error"] is None
 
 
 def test_a_position_that_cannot_be_valued_keeps_its_row_and_says_why(valued):
     *_, table = valued
     failed = table.loc[MATURED]
-    assert failed["error"] == "RuntimeError: Caught an unknown exception!; Settlement Date is past Maturity"
+    assert failed["error"] == "Settlement Date is past Maturity"
     figures = failed.drop(["instrument_id", "kind", "maturity_date", "coupon_dec", "face_money", "error"])
     assert figures.isna().all()
     assert (failed["face_money"], failed["coupon_dec"]) == (1e6, 0.0275)
@@ -133,10 +133,10 @@ def test_the_nss_fit_keeps_the_best_start_that_succeeds(valued):
     assert (fit.starts, fit.converged, fit.start) == (3, 2, good)
     assert fit.rms_price_error == fits[good].rms_price_error < fits[poor].rms_price_error
     [failure] = fit.failures
-    assert failure.startswith(f"from {failing}: RuntimeError: Calibration failed!; The fit of curve NSS ended")
+    assert failure.startswith(f"from {failing}: Calibration failed!; The fit of curve NSS ended")
     assert "best of 2 converged fits from 3 starting points" in fit.describe()
     none, nothing = fit_nss(instruments, ctx, [failing])
-    assert none is None and nothing.describe().startswith("NSS fit failed from all 1 starting points: from ")
+    assert none is None and nothing.describe().startswith("NSS fit failed from all 1 starting point: from ")
 
 
 def test_an_nss_fit_that_misses_the_prices_is_refused_with_its_reason(valued):
