@@ -162,3 +162,16 @@ def test_a_hedge_that_cannot_be_solved_says_why(shipped, spoil, message):
         spoilt.loc[row, columns] = spoilt.loc[before, columns].to_numpy()
     with pytest.raises(HedgeError, match=message):
         hedge_book(table, spoilt)
+
+
+def test_a_result_and_its_hedge_show_in_a_line_and_a_notebook_in_a_few(generated):
+    failed = int(generated.table["error"].notna().sum())
+    assert repr(generated).startswith(f"BookResult(2024-03-28, 600 positions in this process: {600 - failed} valued, "
+                                      f"{failed} failed; market value ")
+    assert repr(generated.hedge).startswith(f"Hedge(the whole book: {600 - failed} positions, DV01 ")
+    shown = generated._repr_html_()
+    # A header and the first five rows of the table, and what is left out.
+    assert shown.count("<tr") == 6 and "... and 595 more rows" in shown
+    assert f"{600 - failed} valued, {failed} failed" in shown and "hedge of the whole book" in shown
+    # Its profile whole: two header rows, the columns and the name of the index, and a row per key rate.
+    assert generated.hedge._repr_html_().count("<tr") == 2 + len(generated.hedge.profile)

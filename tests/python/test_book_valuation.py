@@ -11,8 +11,9 @@ import pytest
 from conftest import BOOK_DATE, BOOK_MARKET, BOOK_ROWS, book_table
 from vandrel import rates
 from vandrel import date as vd
-from vandrel_book import build_curves, evaluation_context, load_inputs, market_data, partitions, value_partition
-from vandrel_book.market import DISCOUNTING, NSS_PRICE_ERROR_LIMIT, fit_nss, make_instrument, nss_starts
+from vandrel_book import (CurveError, build_curves, evaluation_context, example_market, load_inputs, market_data,
+                          partitions, value_partition)
+from vandrel_book.market import DISCOUNTING, NSS_PRICE_ERROR_LIMIT, error_text, fit_nss, make_instrument, nss_starts
 from vandrel_book.report import dv01_by_bucket, totals
 
 D = dt.date.fromisoformat
@@ -180,3 +181,54 @@ def test_totals_and_buckets_count_valued_positions_only(valued):
                                               "30Y+": 0}
     assert buckets["dv01_money"].sum() == pytest.approx(total["dv01_money"])
     assert total["market_value_money"] == pytest.approx(table["market_value_money"].sum())
+
+
+def failure(kind, message, *notes):
+    exc = kind(message)
+    for note in notes:
+        exc.add_note(note)
+    return exc
+
+
+@pytest.mark.parametrize("exc, text", [
+    (failure(RuntimeError, "Caught an unknown exception!", "Settlement Date is past Maturity"),
+     "Settlement Date is past Maturity"),
+    (failure(RuntimeError, "Caught an unknown exception!"), "Caught an unknown exception!"),
+    (failure(RuntimeError, "Calibration failed!", "The fit ended"), "Calibration failed!; The fit ended"),
+    (failure(ValueError, "Unsupported Day Count Method: 0"), "ValueError: Unsupported Day Count Method: 0"),
+    (failure(IndexError, "stoi", "the count of tenor 9D does not fit"), "IndexError: stoi; the count of tenor 9D does "
+                                                                        "not fit"),
+])
+def test_an_error_reads_as_its_reason_and_the_librarys_notes(exc, text):
+    assert error_text(exc) == text
+
+
+@pytest.mark.parametrize("edits, where, why", [
+    # The ten-year bond at a 95 % yield: worth less than its coupons before the last pillar.
+    ({(18, "quote"): 0.95, (18, "quote_type"): "RATE"},
+     "instrument 'T 4.000 02/15/34' (market row 19), quoted RATE 0.95: its price 0.0469334 per unit of face is at "
+     "most the 0.311493 its flows up to 2033-11-15, the last pillar before it, are worth already",
+     "the discount factor at its maturity 2034-02-15 would have to be 0 or negative"),
+    # At -50 %: its discount factor soars, and the next bond's coupons are worth more than that bond.
+    ({(18, "quote"): -0.5, (18, "quote_type"): "RATE"},
+     "instrument 'T 4.500 02/15/36' (market row 20), quoted RATE 0.0427: its price 1.02693 per unit of face is at "
+     "most the 7.37957 its flows up to 2034-02-15",
+     "the discount factor 309.86 on 2034-02-15, which instrument 'T 4.000 02/15/34' (market row 19), quoted RATE "
+     "-0.5 needs, is itself above the 0.671218 before it"),
+    # A bill a year and a day away at a 99.9 % discount rate: no price at all.
+    ({(5, "quote"): 0.999, (5, "maturity_date"): "2025-03-28"},
+     "instrument 'B 03/20/25' (market row 6), quoted RATE 0.999",
+     "the quote is outside what the instrument's terms allow: it gives a price of -0.001775"),
+])
+def test_a_zero_curve_that_cannot_be_built_names_the_instrument_and_why(edits, where, why):
+    market = example_market()
+    for (row, column), value in edits.items():
+        market.loc[row, column] = pd.Timestamp(value) if column == "maturity_date" else value
+    checked, book = load_inputs(market, pd.DataFrame({"position_id": ["P1"], "instrument_id": ["B 04/25/24"],
+                                                      "face": [1.0]}), BOOK_DATE)
+    with pytest.raises(CurveError) as failed:
+        build_curves(checked, evaluation_context(checked, book, BOOK_DATE))
+    message = str(failed.value)
+    assert message.startswith(f"the zero curve cannot be built from market: {where}") and why in message
+    assert message.endswith("(the library: Solver did not converge after 1000000.000000 iterations)")
+    assert isinstance(failed.value.__cause__, RuntimeError)
