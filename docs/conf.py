@@ -30,8 +30,8 @@ html_css_files = ["vandrel.css"]
 
 # Every example runs, ">>>" blocks outside doctest directives too. Each page of the guide and of the
 # module's reference defines the objects its examples use in a block at its top, as a reader copies
-# them; the reference of the job package still runs its examples on the hidden objects of
-# doctest_setup.py, fresh for each page.
+# them, and so does each example of the job package but those of its schema module, which still run
+# on the hidden objects of doctest_setup.py, given to the package's reference pages fresh for each.
 doctest_test_doctest_blocks = "default"
 _HIDDEN_SETUP_PAGES = "api/vandrel_book/"
 _HIDDEN_SETUP = ".. testsetup:: *\n\n" + "".join(

@@ -1,6 +1,7 @@
 """Objects the examples of the job package's docstrings use, run before each of its reference pages.
 
-(The pages of the guide and of the module's reference define what they use where the reader sees it.)
+(The pages of the guide and of the module's reference, and the job package's examples but those of
+its schema module, define what they use where the reader sees it.)
 A market date, a weekend-only calendar, a six-month bill and a ten-year bond quoted on it, a zero
 curve bootstrapped from the two and its risk set; the example market snapshot of the book job and a
 book of three positions on it. Each page gets fresh ones, since instruments and curves keep what
@@ -11,7 +12,7 @@ import datetime as dt
 import pandas as pd
 
 from vandrel import core, date, rates
-from vandrel_book import example_market_path
+from vandrel_book import example_book, example_market_path
 
 cal = date.HolidayCalendar()
 ctx = core.EvaluationContext(dt.date(2024, 3, 1), {"US": cal},
@@ -25,6 +26,4 @@ curve = rates.ZeroCurve("UST", dt.date(2024, 3, 1), [bill, bond], rates.Discount
                         rates.InterpolationType.LOGLINEAR, rates.InterpolationType.LOGLINEAR)
 risk = rates.RiskYieldCurveSet(curve)
 MARKET = example_market_path()
-BOOK = pd.DataFrame({"position_id": ["P1", "P2", "P3"],
-                     "instrument_id": ["T 4.000 02/15/34", "B 09/26/24", "T 4.000 02/15/34"],
-                     "face": [1e6, 5e6, -2e5]})
+BOOK = example_book()

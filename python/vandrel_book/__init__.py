@@ -60,8 +60,10 @@ Examples
 --------
 A book of two positions on the example market's ten-year bond, valued in this process:
 
+>>> import datetime as dt
 >>> import pandas as pd
 >>> import vandrel_book as vb
+>>> MARKET = vb.example_market_path()
 >>> book = pd.DataFrame({"position_id": ["P1", "P2"], "instrument_id": ["T 4.000 02/15/34"] * 2,
 ...                      "face": [1e6, -250_000]})
 >>> result = vb.run_book(MARKET, book, dt.date(2024, 3, 28))
@@ -80,14 +82,14 @@ from .market import (CurveError, Curves, KeyRateCurves, MarketData, NssFit, buil
                      market_data)
 from .report import dv01_by_bucket, plot_curves, summary, totals, write_table
 from .run import PARTITION_SIZE, BookResult, ClusterError, RunInfo, partitions, run_book
-from .sample import example_market, example_market_path, generate_book
+from .sample import example_book, example_market, example_market_path, generate_book
 from .schema import Book, InputError, Market, Problem, load_inputs
 from .valuation import TABLE_COLUMNS, Partition, value_partition
 
 __all__ = [
     "HOLIDAY_RULES", "PARTITION_SIZE", "TABLE_COLUMNS", "Book", "BookResult", "ClusterError", "CurveError", "Curves",
     "Hedge", "HedgeError", "InputError", "KeyRateCurves", "Market", "MarketData", "NssFit", "Partition", "Problem",
-    "RunInfo", "build_curves", "dv01_by_bucket", "evaluation_context", "example_market", "example_market_path",
-    "generate_book", "hedge_book", "holiday_calendar", "key_rate_columns", "load_inputs", "market_data", "partitions",
-    "plot_curves", "run_book", "summary", "totals", "value_partition", "write_table",
+    "RunInfo", "build_curves", "dv01_by_bucket", "evaluation_context", "example_book", "example_market",
+    "example_market_path", "generate_book", "hedge_book", "holiday_calendar", "key_rate_columns", "load_inputs",
+    "market_data", "partitions", "plot_curves", "run_book", "summary", "totals", "value_partition", "write_table",
 ]

@@ -98,6 +98,8 @@ def holiday_calendar(name: str, first_year: int, last_year: int) -> vd.HolidayCa
 
     Examples
     --------
+    >>> import datetime as dt
+    >>> from vandrel import date
     >>> from vandrel_book import holiday_calendar
     >>> us = holiday_calendar("US-GOVT", 2024, 2024)
     >>> us

@@ -84,12 +84,14 @@ def key_rate_columns(table: pd.DataFrame) -> list[str]:
 
     Examples
     --------
+    >>> import datetime as dt
     >>> import pandas as pd
     >>> import vandrel_book as vb
-    >>> book = pd.DataFrame({"position_id": ["P1"], "instrument_id": ["OFF-THE-RUN"], "face": [1e6], "kind": ["bond"],
-    ...                      "issue_date": ["2020-08-15"], "maturity_date": ["2030-08-15"], "coupon": [0.03],
-    ...                      "quote": [0.0425], "quote_type": ["RATE"], "day_count": ["ACT_365F"], "frequency": [2],
-    ...                      "calendar": ["US-GOVT"], "settlement_lag": ["1D"]})
+    >>> MARKET = vb.example_market_path()
+    >>> book = pd.DataFrame({"position_id": ["P1"], "instrument_id": ["OFF-THE-RUN"], "face": [1e6],
+    ...                      "kind": ["bond"], "issue_date": ["2020-08-15"], "maturity_date": ["2030-08-15"],
+    ...                      "coupon": [0.03], "quote": [0.0425], "quote_type": ["RATE"], "day_count": ["ACT_365F"],
+    ...                      "frequency": [2], "calendar": ["US-GOVT"], "settlement_lag": ["1D"]})
     >>> result = vb.run_book(MARKET, book, dt.date(2024, 3, 28), key_rates=True)
     >>> columns = vb.key_rate_columns(result.table)
     >>> len(columns), columns[:3]
@@ -217,12 +219,14 @@ def hedge_book(table: pd.DataFrame, market_table: pd.DataFrame, subset: tuple[st
 
     Examples
     --------
+    >>> import datetime as dt
     >>> import pandas as pd
     >>> import vandrel_book as vb
-    >>> book = pd.DataFrame({"position_id": ["P1"], "instrument_id": ["OFF-THE-RUN"], "face": [1e6], "kind": ["bond"],
-    ...                      "issue_date": ["2020-08-15"], "maturity_date": ["2030-08-15"], "coupon": [0.03],
-    ...                      "quote": [0.0425], "quote_type": ["RATE"], "day_count": ["ACT_365F"], "frequency": [2],
-    ...                      "calendar": ["US-GOVT"], "settlement_lag": ["1D"]})
+    >>> MARKET = vb.example_market_path()
+    >>> book = pd.DataFrame({"position_id": ["P1"], "instrument_id": ["OFF-THE-RUN"], "face": [1e6],
+    ...                      "kind": ["bond"], "issue_date": ["2020-08-15"], "maturity_date": ["2030-08-15"],
+    ...                      "coupon": [0.03], "quote": [0.0425], "quote_type": ["RATE"], "day_count": ["ACT_365F"],
+    ...                      "frequency": [2], "calendar": ["US-GOVT"], "settlement_lag": ["1D"]})
     >>> result = vb.run_book(MARKET, book, dt.date(2024, 3, 28), key_rates=True)
     >>> hedge = vb.hedge_book(result.table, result.market_table)
     >>> hedge.selection, hedge.positions, round(hedge.dv01_money, 2)

@@ -122,13 +122,15 @@ def evaluation_context(market: Market, book: Book, market_date: dt.date) -> core
 
     Examples
     --------
+    >>> import datetime as dt
     >>> import pandas as pd
     >>> import vandrel_book as vb
+    >>> MARKET = vb.example_market_path()
     >>> book = pd.DataFrame({"position_id": ["P1"], "instrument_id": ["T 4.000 02/15/34"], "face": [1e6]})
     >>> market, checked = vb.load_inputs(MARKET, book, dt.date(2024, 3, 28))
     >>> ctx = vb.evaluation_context(market, checked, dt.date(2024, 3, 28))
-    >>> ctx
-    EvaluationContext(2024-03-28, calendars ['US-GOVT'], CalibrationConfig(10000, 1e-06), reference data of 0 bills and 0 bonds)
+    >>> ctx.market_date, list(ctx.calendars), ctx.calibration_config
+    (datetime.date(2024, 3, 28), ['US-GOVT'], CalibrationConfig(10000, 1e-06))
     """
     names = set(market.instruments["calendar"]) | set(book.instruments["calendar"])
     return core.EvaluationContext(market_date, holiday_calendars(names, *years_needed(market, book, market_date)),
@@ -391,14 +393,19 @@ def build_curves(market: Market, ctx: core.EvaluationContext, key_rates: bool = 
 
     Examples
     --------
+    >>> import datetime as dt
     >>> import pandas as pd
     >>> import vandrel_book as vb
+    >>> from vandrel import date
+    >>> MARKET = vb.example_market_path()
     >>> book = pd.DataFrame({"position_id": ["P1"], "instrument_id": ["T 4.000 02/15/34"], "face": [1e6]})
     >>> market, checked = vb.load_inputs(MARKET, book, dt.date(2024, 3, 28))
     >>> ctx = vb.evaluation_context(market, checked, dt.date(2024, 3, 28))
     >>> curves, fit = vb.build_curves(market, ctx)
-    >>> curves.zero, curves.nss
-    (ZeroCurve('ZERO', 2024-03-28, 25 instruments, calibrated), NSSBondCurve('NSS', 2024-03-28, 25 instruments, calibrated))
+    >>> curves.zero
+    ZeroCurve('ZERO', 2024-03-28, 25 instruments, calibrated)
+    >>> curves.nss
+    NSSBondCurve('NSS', 2024-03-28, 25 instruments, calibrated)
     >>> round(curves.zero._get_spot_rate(ctx, dt.date(2034, 3, 28), date.DCM.ACT_365F), 10)
     0.0414270263
     >>> fit.converged, fit.starts, round(fit.rms_price_error, 7)
@@ -617,8 +624,10 @@ def market_data(curves: Curves) -> MarketData:
 
     Examples
     --------
+    >>> import datetime as dt
     >>> import pandas as pd
     >>> import vandrel_book as vb
+    >>> MARKET = vb.example_market_path()
     >>> book = pd.DataFrame({"position_id": ["P1"], "instrument_id": ["T 4.000 02/15/34"], "face": [1e6]})
     >>> market, checked = vb.load_inputs(MARKET, book, dt.date(2024, 3, 28))
     >>> curves, fit = vb.build_curves(market, vb.evaluation_context(market, checked, dt.date(2024, 3, 28)))

@@ -51,7 +51,9 @@ def dv01_by_bucket(table: pd.DataFrame, market_date: dt.date) -> pd.DataFrame:
 
     Examples
     --------
+    >>> import datetime as dt
     >>> import vandrel_book as vb
+    >>> MARKET, BOOK = vb.example_market_path(), vb.example_book()
     >>> result = vb.run_book(MARKET, BOOK, dt.date(2024, 3, 28))
     >>> print(vb.dv01_by_bucket(result.table, result.market_date).round(2).to_string(index_names=False))
             positions  dv01_money
@@ -86,7 +88,9 @@ def totals(table: pd.DataFrame) -> dict[str, float]:
 
     Examples
     --------
+    >>> import datetime as dt
     >>> import vandrel_book as vb
+    >>> MARKET, BOOK = vb.example_market_path(), vb.example_book()
     >>> result = vb.run_book(MARKET, BOOK, dt.date(2024, 3, 28))
     >>> {name: round(value, 2) for name, value in vb.totals(result.table).items()}
     {'market_value_money': 5663900.93, 'dv01_money': 882.32, 'valued': 3, 'failed': 0}
@@ -151,13 +155,17 @@ def summary(result: BookResult) -> str:
 
     Examples
     --------
+    >>> import datetime as dt
     >>> import vandrel_book as vb
+    >>> MARKET, BOOK = vb.example_market_path(), vb.example_book()
     >>> result = vb.run_book(MARKET, BOOK, dt.date(2024, 3, 28))
-    >>> lines = vb.summary(result).splitlines()
-    >>> print(lines[0])
+    >>> print(vb.summary(result))  # doctest: +ELLIPSIS
     Book risk on Thu 2024-03-28 (curve instruments settle Mon 2024-04-01)
-    >>> print(lines[4])
+    ...
     Totals: market value 5,663,900.93, DV01 882.32 (3 positions valued, 0 failed)
+    DV01 by years to maturity:
+         0-1Y          1 position              247.22
+    ...
     """
     market = result.market_table
     run = result.run
@@ -222,8 +230,8 @@ def result_html(result: BookResult, rows: int = 5) -> str:
     if result.hedge is not None:
         lines.append(f"hedge of {html.escape(result.hedge.describe())}")
     more = len(result.table) - rows
-    return (f"<div><p>{'<br>'.join(lines)}</p>{result.table.head(rows).to_html(index=False)}"
-            f"{f'<p>... and {counted(more, 'more row')}</p>' if more > 0 else ''}</div>")
+    rest = f"<p>... and {counted(more, 'more row')}</p>" if more > 0 else ""
+    return f"<div><p>{'<br>'.join(lines)}</p>{result.table.head(rows).to_html(index=False)}{rest}</div>"
 
 
 def write_table(table: pd.DataFrame, path: str | pathlib.Path, *, files: OutputFiles | None = None) -> None:
@@ -251,10 +259,12 @@ def write_table(table: pd.DataFrame, path: str | pathlib.Path, *, files: OutputF
 
     Examples
     --------
-    >>> import tempfile
+    >>> import datetime as dt
     >>> import pathlib
+    >>> import tempfile
     >>> import pandas as pd
     >>> import vandrel_book as vb
+    >>> MARKET, BOOK = vb.example_market_path(), vb.example_book()
     >>> result = vb.run_book(MARKET, BOOK, dt.date(2024, 3, 28))
     >>> with tempfile.TemporaryDirectory() as folder:
     ...     vb.write_table(result.table, pathlib.Path(folder) / "risk.csv")
@@ -303,9 +313,11 @@ def plot_curves(result: BookResult, path: str | pathlib.Path, *, files: OutputFi
 
     Examples
     --------
-    >>> import tempfile
+    >>> import datetime as dt
     >>> import pathlib
+    >>> import tempfile
     >>> import vandrel_book as vb
+    >>> MARKET, BOOK = vb.example_market_path(), vb.example_book()
     >>> result = vb.run_book(MARKET, BOOK, dt.date(2024, 3, 28))
     >>> with tempfile.TemporaryDirectory() as folder:
     ...     vb.plot_curves(result, pathlib.Path(folder) / "curves.png")

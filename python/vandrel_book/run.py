@@ -163,7 +163,9 @@ def partitions(book: Book, size: int = PARTITION_SIZE) -> list[Partition]:
 
     Examples
     --------
+    >>> import datetime as dt
     >>> import vandrel_book as vb
+    >>> MARKET, BOOK = vb.example_market_path(), vb.example_book()
     >>> market, checked = vb.load_inputs(MARKET, BOOK, dt.date(2024, 3, 28))
     >>> [(len(part.positions), len(part.instruments)) for part in vb.partitions(checked, 2)]
     [(2, 2), (1, 1)]
@@ -411,7 +413,9 @@ def run_book(market: TableSource, book: TableSource, market_date: dt.date, *, wo
 
     Examples
     --------
+    >>> import datetime as dt
     >>> import vandrel_book as vb
+    >>> MARKET, BOOK = vb.example_market_path(), vb.example_book()
     >>> result = vb.run_book(MARKET, BOOK, dt.date(2024, 3, 28))
     >>> result.table[["position_id", "kind", "clean_price_unit", "yield_dec", "dv01_money"]].round(6)
       position_id  kind  clean_price_unit  yield_dec  dv01_money

@@ -74,6 +74,30 @@ def example_market() -> pd.DataFrame:
     return pd.read_csv(example_market_path(), parse_dates=["issue_date", "dated_date", "maturity_date"])
 
 
+def example_book() -> pd.DataFrame:
+    """Three positions on the example market (:func:`example_market_path`), in the book schema, as
+    the examples of the documentation start from: a million of its ten-year bond, five million of
+    its six-month bill and a short of 200,000 of the bond.
+
+    Returns
+    -------
+    pandas.DataFrame
+        ``position_id`` (``P1`` to ``P3``), ``instrument_id`` and ``face``.
+
+    Examples
+    --------
+    >>> import vandrel_book as vb
+    >>> vb.example_book()
+      position_id     instrument_id       face
+    0          P1  T 4.000 02/15/34  1000000.0
+    1          P2        B 09/26/24  5000000.0
+    2          P3  T 4.000 02/15/34  -200000.0
+    """
+    return pd.DataFrame({"position_id": ["P1", "P2", "P3"],
+                         "instrument_id": ["T 4.000 02/15/34", "B 09/26/24", "T 4.000 02/15/34"],
+                         "face": [1e6, 5e6, -2e5]})
+
+
 def _market(market: TableSource, market_date: dt.date) -> Market:
     checked, problems = check_market(*read_table(market, "market"), market_date)
     if problems:
@@ -167,7 +191,9 @@ def generate_book(market: TableSource, market_date: dt.date, positions: int, *, 
 
     Examples
     --------
+    >>> import datetime as dt
     >>> import vandrel_book as vb
+    >>> MARKET = vb.example_market_path()
     >>> book = vb.generate_book(MARKET, dt.date(2024, 3, 28), 6, pool=20)
     >>> book[["position_id", "instrument_id", "face", "kind", "maturity_date", "quote"]]
       position_id instrument_id        face  kind maturity_date    quote

@@ -212,7 +212,9 @@ def value_partition(data: MarketData, partition: Partition, threads: int | None 
 
     Examples
     --------
+    >>> import datetime as dt
     >>> import vandrel_book as vb
+    >>> MARKET, BOOK = vb.example_market_path(), vb.example_book()
     >>> market, checked = vb.load_inputs(MARKET, BOOK, dt.date(2024, 3, 28))
     >>> curves, fit = vb.build_curves(market, vb.evaluation_context(market, checked, dt.date(2024, 3, 28)))
     >>> first, second = vb.partitions(checked, 2)
