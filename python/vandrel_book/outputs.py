@@ -11,6 +11,7 @@ import pathlib
 import secrets
 from collections.abc import Iterable, Iterator
 from types import TracebackType
+from typing import BinaryIO
 
 
 def _reserve(path: pathlib.Path) -> pathlib.Path:
@@ -90,10 +91,14 @@ class OutputFiles:
 
 
 @contextlib.contextmanager
-def writing(path: str | pathlib.Path, files: OutputFiles | None = None) -> Iterator[pathlib.Path]:
+def writing(path: str | pathlib.Path | BinaryIO, files: OutputFiles | None = None
+            ) -> Iterator[pathlib.Path | BinaryIO]:
     """The file to write ``path`` to: its temporary file among ``files``, renamed with them, or
     without ``files`` one of its own, renamed over ``path`` when the block ends without an exception
-    and removed when it ends with one."""
+    and removed when it ends with one; a file object opened by the caller, itself."""
+    if not isinstance(path, str | os.PathLike):
+        yield path
+        return
     if files is not None:
         yield files.temporary(path)
         return

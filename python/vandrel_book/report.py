@@ -7,6 +7,7 @@ from __future__ import annotations
 import datetime as dt
 import html
 import pathlib
+from typing import BinaryIO
 
 import numpy as np
 import pandas as pd
@@ -291,7 +292,8 @@ def _robust_range(values: pd.Series) -> tuple[float, float]:
     return float(low - pad), float(high + pad)
 
 
-def plot_curves(result: BookResult, path: str | pathlib.Path, *, files: OutputFiles | None = None) -> None:
+def plot_curves(result: BookResult, path: str | pathlib.Path | BinaryIO, *, files: OutputFiles | None = None
+                ) -> None:
     """PNG: above, the zero and NSS spot curves with the market's yields; below, each instrument's
     spread to the fitted curve (yield minus NSS model yield, bp), against years to maturity; with
     key rates, at the bottom, the book's key-rate DV01 by curve instrument before and after its hedge.
@@ -300,9 +302,9 @@ def plot_curves(result: BookResult, path: str | pathlib.Path, *, files: OutputFi
     ----------
     result : BookResult
         What :func:`run_book` returned.
-    path : str or pathlib.Path
+    path : str, pathlib.Path or binary file
         The image to write (PNG, 110 dpi), whole or not at all, as :func:`write_table` writes; an
-        existing file is replaced.
+        existing file is replaced. A file opened for writing in binary is written as it is.
     files : OutputFiles, optional
         Outputs written together, ``path`` among them, as for :func:`write_table`.
 

@@ -95,7 +95,8 @@ class BookResult:
     (``curve_points``), the settlement dates of the curve instruments, the NSS fit, the run, and
     with key rates the hedge of the book (or of the subset asked for).
 
-    Made by :func:`run_book`.
+    Made by :func:`run_book`. Shown in one line (``repr``: the date, where, the positions valued
+    and failed, the totals) and in a notebook as a few lines and the first rows of the table.
 
     Parameters
     ----------

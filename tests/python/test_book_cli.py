@@ -16,6 +16,7 @@ from conftest import BOOK_DATE, BOOK_MARKET, BOOK_ROWS, book_table
 from vandrel_book import TABLE_COLUMNS
 from vandrel_book._words import WIDTH
 from vandrel_book.cli import main
+from vandrel_book.progress import Progress
 
 COMMAND = pathlib.Path(sys.executable).parent / "vandrel-risk"
 
@@ -165,3 +166,12 @@ def test_progress_is_a_bar_on_a_terminal_and_lines_elsewhere(stream, told, book_
     assert main(options) == 0
     assert told in sys.stderr.getvalue()
     assert ("\r" in sys.stderr.getvalue()) == (stream is Terminal)
+
+
+def test_progress_off_a_terminal_is_a_line_per_interval_and_one_at_the_end():
+    stream = io.StringIO()
+    with Progress(True, stream, interval=0).counting(10) as advance:
+        advance(3)
+        advance(7)
+    assert [line.split(" in ")[0] for line in stream.getvalue().splitlines()] == [
+        "valued 3 of 10 positions (30%)", "valued 10 of 10 positions (100%)"]

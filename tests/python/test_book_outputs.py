@@ -1,6 +1,7 @@
 """Outputs are written whole or not at all: a failed write leaves the file that was there as it was
 and no temporary file; a path that cannot be written is refused before anything is made."""
 
+import io
 import pathlib
 
 import matplotlib.figure
@@ -38,6 +39,12 @@ def test_a_failed_write_leaves_the_file_there_as_it_was(write, name, writer, met
     with pytest.raises(OSError, match="No space left on device"):
         write(result, path)
     assert path.read_bytes() == written and [child.name for child in tmp_path.iterdir()] == [name]
+
+
+def test_a_plot_goes_to_a_file_opened_for_it_as_it_is(result):
+    drawn = io.BytesIO()
+    plot_curves(result, drawn)
+    assert drawn.getvalue().startswith(b"\x89PNG")
 
 
 @pytest.mark.parametrize("unwritable", ["directory", "/proc/risk.csv"])
