@@ -66,5 +66,5 @@ def unit_table(instruments: pd.DataFrame, curves: Curves) -> pd.DataFrame:
         except Exception as exc:  # noqa: BLE001 - a failure stays on its row
             errors[key] = error_text(exc)
     table = pd.DataFrame.from_dict(figures, orient="index").reindex(instruments.index)
-    table["error"] = [errors.get(key) for key in instruments.index]
+    table["error"] = pd.Series([errors.get(key) for key in instruments.index], index=instruments.index, dtype=object)
     return table
