@@ -171,9 +171,8 @@ def summary(result: BookResult) -> str:
         f"with its +-1 bp shocked copies{_rebuilds(market)}; largest z-spread of its own instruments "
         f"{market['z_spread_bp'].abs().max():.2g} bp",
         result.nss_fit.describe(),
-        f"Book: {_count(run.positions, 'position')} holding {_count(run.distinct_instruments, 'distinct instrument')} "
-        f"({_count(run.instrument_valuations, 'instrument valuation')} in {_count(run.partitions, 'partition')} of up "
-        f"to {run.partition_size:,} positions)",
+        f"Book: {_count(run.positions, 'position')} holding {_count(run.distinct_instruments, 'distinct instrument')}, "
+        f"each valued once ({_count(run.partitions, 'partition')} of up to {_count(run.partition_size, 'instrument')})",
         f"Totals: market value {total['market_value_money']:,.2f}, DV01 {total['dv01_money']:,.2f} "
         f"({_count(total['valued'], 'position')} valued, {total['failed']:,} failed)",
         "DV01 by years to maturity:",

@@ -1,6 +1,6 @@
-"""The book-risk job: check the inputs, build the curves once, value the book in partitions, in this
-process or on Dask distributed workers, gather one table in book order and, with key rates, hedge
-the book."""
+"""The book-risk job: check the inputs, build the curves once, value each distinct instrument of the
+book once, in partitions of instruments, in this process or on Dask distributed workers, join their
+figures to the positions in book order and, with key rates, hedge the book."""
 
 from __future__ import annotations
 
@@ -21,14 +21,15 @@ from .key_rates import Hedge, hedge_book, money_columns
 from .market import (SPOT_DAY_COUNT, Curves, MarketData, NssFit, build_curves, evaluation_context, make_instrument,
                      market_data)
 from .schema import Book, Market, TableSource, load_inputs
-from .valuation import TABLE_COLUMNS, Partition, available_cores, table_columns, value_partition
+from .valuation import TABLE_COLUMNS, Partition, available_cores, book_table, unit_table, value_partition
 
 if TYPE_CHECKING:
     from distributed import Client
 
 PARTITION_SIZE = 5000
-"""Positions per partition. The figures do not depend on it: each instrument is valued from its
-terms and the market alone."""
+"""Distinct instruments a run values per partition (one task on a cluster); :func:`partitions`
+slices positions by the same number. The figures do not depend on it: each instrument is valued
+from its terms and the market alone."""
 
 
 @dataclasses.dataclass(frozen=True)
@@ -43,15 +44,13 @@ class RunInfo:
     workers : int
         Worker processes (0 in this process).
     partitions : int
-        Partitions valued.
+        Partitions of distinct instruments valued.
     partition_size : int
-        Positions per partition asked for.
+        Instruments per partition asked for.
     positions : int
         Positions valued (with or without success).
     distinct_instruments : int
-        Distinct instruments in the book.
-    instrument_valuations : int
-        Instrument valuations made: an instrument held in several partitions is valued in each.
+        Distinct instruments in the book, each valued once.
     seconds_inputs, seconds_curves, seconds_start, seconds_valuation : float
         Wall-clock seconds of each step (``seconds_start`` 0 in this process).
     """
@@ -62,7 +61,6 @@ class RunInfo:
     partition_size: int
     positions: int
     distinct_instruments: int
-    instrument_valuations: int
     seconds_inputs: float
     seconds_curves: float
     seconds_start: float
@@ -149,25 +147,33 @@ def partitions(book: Book, size: int = PARTITION_SIZE) -> list[Partition]:
     return slices
 
 
+def instrument_partitions(book: Book, size: int = PARTITION_SIZE) -> list[pd.DataFrame]:
+    """Consecutive slices of the book's distinct instruments (:attr:`Book.instruments`), ``size``
+    each (the last may hold fewer); none for an empty book. Raises ValueError for a size below 1."""
+    if size < 1:
+        raise ValueError(f"a partition holds at least one instrument, not {size}")
+    return [book.instruments.iloc[start:start + size] for start in range(0, len(book.instruments), size)]
+
+
 def _progress_bar(total: int, enabled: bool) -> tqdm:
-    return tqdm(total=total, unit="pos", unit_scale=True, desc="valuing", disable=not enabled, leave=False)
+    return tqdm(total=total, unit="inst", unit_scale=True, desc="valuing", disable=not enabled, leave=False)
 
 
-def value_in_process(data: MarketData, parts: Sequence[Partition], threads: int, progress: bool = False
+def value_in_process(data: MarketData, parts: Sequence[pd.DataFrame], threads: int, progress: bool = False
                      ) -> list[pd.DataFrame]:
-    tables = []
-    with _progress_bar(sum(len(part.positions) for part in parts), progress) as bar:
+    units = []
+    with _progress_bar(sum(len(part) for part in parts), progress) as bar:
         for part in parts:
-            tables.append(value_partition(data, part, threads))
-            bar.update(len(part.positions))
-    return tables
+            units.append(unit_table(part, data, threads))
+            bar.update(len(part))
+    return units
 
 
-def _value_on_worker(data: MarketData, partition: Partition, threads: dict[str, int]) -> pd.DataFrame:
-    """A task: the partition valued on the threads this worker's share of its machine allows."""
+def _value_on_worker(data: MarketData, instruments: pd.DataFrame, threads: dict[str, int]) -> pd.DataFrame:
+    """A task: the instruments valued on the threads this worker's share of its machine allows."""
     from distributed import get_worker
 
-    return value_partition(data, partition, threads.get(get_worker().address, 1))
+    return unit_table(instruments, data, threads.get(get_worker().address, 1))
 
 
 def worker_threads(client: Client, threads: int | None) -> dict[str, int]:
@@ -184,7 +190,7 @@ def worker_threads(client: Client, threads: int | None) -> dict[str, int]:
     return {address: max(1, cores.get(address, 1) // slots[info["host"]]) for address, info in workers.items()}
 
 
-def value_on_cluster(client: Client, data: MarketData, parts: Sequence[Partition], threads: int | None,
+def value_on_cluster(client: Client, data: MarketData, parts: Sequence[pd.DataFrame], threads: int | None,
                      progress: bool = False) -> list[pd.DataFrame]:
     """Ship the market once to every worker, value the partitions there, gather them in order."""
     # Imported here, as in value_partitions: a run in this process does without Dask.
@@ -196,28 +202,29 @@ def value_on_cluster(client: Client, data: MarketData, parts: Sequence[Partition
     futures = [client.submit(_value_on_worker, shipped, part, per_worker, key=f"vandrel-book-{run}-{index}",
                              retries=1)
                for index, part in enumerate(parts)]
-    sizes = {future.key: len(part.positions) for future, part in zip(futures, parts)}
+    sizes = {future.key: len(part) for future, part in zip(futures, parts)}
     with _progress_bar(sum(sizes.values()), progress) as bar:
         for future in as_completed(futures):
             bar.update(sizes[future.key])
     return list(client.gather(futures))
 
 
-def value_partitions(data: MarketData, parts: Sequence[Partition], workers: int = 0, scheduler: str | None = None,
-                     progress: bool = False, threads: int | None = None) -> tuple[list[pd.DataFrame], RunInfo]:
-    """The partitions' tables in order, and where and how fast they were valued (the counts and
-    times of the inputs and curves left at 0). ``threads``: native threads per valuing process, by
-    default its share of the cores."""
+def value_partitions(data: MarketData, parts: Sequence[pd.DataFrame], workers: int = 0,
+                     scheduler: str | None = None, progress: bool = False, threads: int | None = None
+                     ) -> tuple[list[pd.DataFrame], RunInfo]:
+    """The per-unit figures of the partitions of instruments, in order, and where and how fast they
+    were valued (the counts and times of the inputs and curves left at 0). ``threads``: native
+    threads per valuing process, by default its share of the cores."""
     started = time.perf_counter()
     if scheduler is None and not workers:
-        tables = value_in_process(data, parts, available_cores() if threads is None else threads, progress)
-        return tables, _run_info("this process", 0, parts, 0.0, time.perf_counter() - started)
+        units = value_in_process(data, parts, available_cores() if threads is None else threads, progress)
+        return units, _run_info("this process", 0, parts, 0.0, time.perf_counter() - started)
     from distributed import Client, LocalCluster
 
     if scheduler is not None:
         with Client(scheduler) as client:
             ready = time.perf_counter()
-            tables = value_on_cluster(client, data, parts, threads, progress)
+            units = value_on_cluster(client, data, parts, threads, progress)
             valued = time.perf_counter()
             where, workers = f"the cluster at {scheduler}", len(client.scheduler_info()["workers"])
     else:
@@ -226,21 +233,19 @@ def value_partitions(data: MarketData, parts: Sequence[Partition], workers: int 
                            silence_logs=logging.ERROR) as cluster,
               Client(cluster) as client):
             ready = time.perf_counter()
-            tables = value_on_cluster(client, data, parts, threads, progress)
+            units = value_on_cluster(client, data, parts, threads, progress)
             valued = time.perf_counter()
             where = "a local cluster"
     closed = time.perf_counter()
-    return tables, _run_info(where, workers, parts, ready - started + closed - valued, valued - ready)
+    return units, _run_info(where, workers, parts, ready - started + closed - valued, valued - ready)
 
 
-def _run_info(where: str, workers: int, parts: Sequence[Partition], seconds_start: float,
+def _run_info(where: str, workers: int, parts: Sequence[pd.DataFrame], seconds_start: float,
               seconds_valuation: float) -> RunInfo:
     return RunInfo(where=where, workers=workers, partitions=len(parts),
-                   partition_size=max((len(part.positions) for part in parts), default=0),
-                   positions=sum(len(part.positions) for part in parts), distinct_instruments=0,
-                   instrument_valuations=sum(part.positions["instrument"].nunique() for part in parts),
-                   seconds_inputs=0.0, seconds_curves=0.0, seconds_start=seconds_start,
-                   seconds_valuation=seconds_valuation)
+                   partition_size=max((len(part) for part in parts), default=0), positions=0,
+                   distinct_instruments=sum(len(part) for part in parts), seconds_inputs=0.0, seconds_curves=0.0,
+                   seconds_start=seconds_start, seconds_valuation=seconds_valuation)
 
 
 def curve_points(curves: Curves, last: dt.date) -> pd.DataFrame:
@@ -268,11 +273,12 @@ def run_book(market: TableSource, book: TableSource, market_date: dt.date, *, wo
              ) -> BookResult:
     """Value a book against a market snapshot.
 
-    Checks both tables (:func:`load_inputs`), builds the curves once (:func:`build_curves`), values the
-    book in partitions (:func:`value_partition`) in this process or on Dask workers, gathers one table
-    in book order, values the market's own instruments the same way, samples the curves and, with key
-    rates, hedges the book (:func:`hedge_book`). The table is the same, bit for bit, wherever it is
-    valued.
+    Checks both tables (:func:`load_inputs`), builds the curves once (:func:`build_curves`), values
+    each distinct instrument of the book once, at unit face, in partitions of instruments in this
+    process or on Dask workers, joins their figures to the positions in book order (money at each
+    face), values the market's own instruments the same way, samples the curves and, with key rates,
+    hedges the book (:func:`hedge_book`). The table is the same, bit for bit, wherever and however it
+    is valued.
 
     Parameters
     ----------
@@ -285,7 +291,7 @@ def run_book(market: TableSource, book: TableSource, market_date: dt.date, *, wo
     scheduler : str, optional
         The address of an existing Dask cluster to value on instead.
     partition_size : int, default PARTITION_SIZE
-        Positions per partition.
+        Distinct instruments per partition (one task on a cluster).
     progress : bool, default False
         Show a progress bar (on standard error).
     key_rates : bool, default False
@@ -334,17 +340,17 @@ def run_book(market: TableSource, book: TableSource, market_date: dt.date, *, wo
         raise ValueError(f"a valuation runs on at least one thread, not {threads}")
     started = time.perf_counter()
     checked_market, checked_book = load_inputs(market, book, market_date)
-    parts = partitions(checked_book, partition_size)
+    parts = instrument_partitions(checked_book, partition_size)
     inputs_done = time.perf_counter()
     ctx = evaluation_context(checked_market, checked_book, market_date)
     curves, fit = build_curves(checked_market, ctx, key_rates)
     data = market_data(curves)
     curves_done = time.perf_counter()
 
-    tables, valued = value_partitions(data, parts, workers, scheduler, progress, threads)
-    key_rate_names = money_columns(data.key_rate_labels)
-    table = pd.concat(tables, ignore_index=True) if tables else pd.DataFrame(columns=table_columns(key_rate_names))
-    run = dataclasses.replace(valued, partition_size=partition_size,
+    units, valued = value_partitions(data, parts, workers, scheduler, progress, threads)
+    all_units = pd.concat(units) if units else unit_table(checked_book.instruments, data, 1)
+    table = book_table(checked_book.positions, checked_book.instruments, all_units, data).reset_index(drop=True)
+    run = dataclasses.replace(valued, partition_size=partition_size, positions=len(checked_book.positions),
                               distinct_instruments=len(checked_book.instruments),
                               seconds_inputs=inputs_done - started, seconds_curves=curves_done - inputs_done)
     market_part = market_partition(checked_market)

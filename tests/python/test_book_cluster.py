@@ -10,7 +10,7 @@ import pytest
 from conftest import BOOK_DATE, BOOK_MARKET
 from vandrel_book import generate_book, run_book
 
-PARTITION_SIZE = 200
+PARTITION_SIZE = 40
 
 
 @pytest.fixture(scope="module")
@@ -25,7 +25,9 @@ def in_process(book):
 
 def test_two_worker_processes_value_the_book_as_this_process_does(book, in_process):
     on_cluster = run_book(BOOK_MARKET, book, BOOK_DATE, workers=2, partition_size=PARTITION_SIZE, key_rates=True)
-    assert (on_cluster.run.where, on_cluster.run.workers, on_cluster.run.partitions) == ("a local cluster", 2, 6)
+    run = on_cluster.run
+    assert (run.where, run.workers, run.partitions) == ("a local cluster", 2, -(-run.distinct_instruments // 40))
+    assert run.partitions > 2
     pd.testing.assert_frame_equal(on_cluster.table, in_process.table, check_exact=True)
     assert on_cluster.table.columns[-2].startswith("krd_")
     pd.testing.assert_frame_equal(on_cluster.hedge.profile, in_process.hedge.profile, check_exact=True)
