@@ -44,7 +44,7 @@ def valuation_rate(book_path: pathlib.Path, workers: int) -> tuple[float, float,
         before = sum(client.run(_cpu_seconds).values())
         run = run_book(MARKET, book_path, MARKET_DATE, scheduler=cluster.scheduler_address).run
         cpu = sum(client.run(_cpu_seconds).values()) - before
-    return run.positions / run.seconds_valuation, run.positions / cpu, run.positions, run.instrument_valuations
+    return run.positions / run.seconds_valuation, run.positions / cpu, run.positions, run.distinct_instruments
 
 
 def machine() -> str:
@@ -93,7 +93,7 @@ def main() -> None:
         steps["assembling the result"] = valued - started - sum(steps.values())
         steps["writing the table"] = done - valued
         print(f"Whole job on 2 worker processes: {run.positions:,} positions, {run.distinct_instruments:,} distinct "
-              f"instruments ({run.instrument_valuations:,} instrument valuations in {run.partitions} partitions), "
+              f"instruments ({run.distinct_instruments:,} instrument valuations in {run.partitions} partitions), "
               f"{done - started:.1f} s: " + ", ".join(f"{name} {seconds:.1f} s" for name, seconds in steps.items()))
         print(f"{pd.read_parquet(out).shape[0]:,} rows written; load average now "
               f"{', '.join(f'{value:.1f}' for value in os.getloadavg())}")

@@ -46,7 +46,7 @@ def measure(client: distributed.Client, market: pd.DataFrame, book: pathlib.Path
     run = result.run
     return {"curves": run.seconds_curves, "valuation": run.seconds_valuation, "cpu": cpu,
             "rate": run.positions / run.seconds_valuation, "positions": run.positions,
-            "valuations": run.instrument_valuations}
+            "valuations": run.distinct_instruments}
 
 
 def compare(client: distributed.Client, folder: pathlib.Path, instruments: int, positions: int) -> None:

@@ -54,7 +54,7 @@ per unit of face, _money: money at the position's face, _dec: decimal, _bp: basi
 described in TABLE_COLUMNS. A position that cannot be valued keeps its row with the reason in
 ``error`` and no figures; so does one whose figures would not all be finite, the error naming them.
 Positions holding the same instrument (same market id and quote, or same terms and quote) share one
-valuation per partition.
+valuation per run.
 
 Examples
 --------

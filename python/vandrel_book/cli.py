@@ -43,8 +43,8 @@ Run as ``vandrel-risk`` (the installed command) or ``python -m vandrel_book``::
     Native threads each valuing process values on (default: the cores this process may use, and on
     a cluster each worker's share of the cores of its machine).
 ``--partition-size N``
-    Positions per partition (default: 5,000 in this process, and on a cluster small enough that
-    each worker's task thread gets a few, at most 5,000).
+    Distinct instruments per partition, one task on a cluster (default: 5,000 in this process, and
+    on a cluster small enough that each worker's task thread gets a few, at most 5,000).
 ``--key-rates``
     Add a key-rate DV01 column per curve instrument, and print and plot the book's key-rate profile
     and its hedge in the curve instruments.
@@ -117,7 +117,8 @@ def _parser() -> argparse.ArgumentParser:
     parser.add_argument("--threads", type=int,
                         help="native threads per valuing process (default: its share of the cores)")
     parser.add_argument("--partition-size", type=int,
-                        help="positions per partition (default: 5,000, and on a cluster a few per worker thread)")
+                        help="distinct instruments per partition (default: 5,000, and on a cluster a few per "
+                        "worker thread)")
     parser.add_argument("--key-rates", action="store_true",
                         help="add a key-rate DV01 column per curve instrument, and print and plot the book's key-rate "
                         "profile and its hedge in the curve instruments (builds two curves per curve instrument)")

@@ -1,6 +1,6 @@
 """What a run tells while it works, on standard error: each slow step as it starts and how long it
 took, and how far the valuation got: a progress bar on a terminal, elsewhere (a log, a pipe, a
-notebook) a line now and then with the positions valued and the rate."""
+notebook) a line now and then with the instruments valued and the rate."""
 
 from __future__ import annotations
 
@@ -54,13 +54,13 @@ class Progress:
 
     @contextlib.contextmanager
     def counting(self, total: int) -> Iterator[Callable[[int], None]]:
-        """A function to call with each number of positions valued, ``total`` in all: it moves the
+        """A function to call with each number of instruments valued, ``total`` in all: it moves the
         bar on a terminal, and elsewhere writes the count and the rate at most every ``interval``
         seconds and once at the end."""
         if not self._enabled:
             yield lambda count: None
         elif self.stream.isatty():
-            with tqdm(total=total, unit="pos", unit_scale=True, desc="valuing", file=self.stream, leave=False) as bar:
+            with tqdm(total=total, unit="inst", unit_scale=True, desc="valuing", file=self.stream, leave=False) as bar:
                 yield bar.update
         else:
             yield from self._logging(total)
@@ -71,8 +71,8 @@ class Progress:
 
         def line() -> str:
             seconds = time.perf_counter() - started
-            rate = f", {done / seconds:,.0f} positions/s" if seconds > 0 else ""
-            return (f"valued {done:,} of {total:,} {agreeing(total, 'position')} ({done / max(total, 1):.0%}) "
+            rate = f", {done / seconds:,.0f} instruments/s" if seconds > 0 else ""
+            return (f"valued {done:,} of {total:,} {agreeing(total, 'instrument')} ({done / max(total, 1):.0%}) "
                     f"in {seconds:.1f} s{rate}")
 
         def advance(count: int) -> None:

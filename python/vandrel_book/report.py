@@ -182,9 +182,8 @@ def summary(result: BookResult) -> str:
                  f"{market['z_spread_bp'].abs().max():.2g} bp"),
         *wrapped(result.nss_fit.describe()),
         *wrapped(f"Book: {counted(run.positions, 'position')} holding "
-                 f"{counted(run.distinct_instruments, 'distinct instrument')} "
-                 f"({counted(run.instrument_valuations, 'instrument valuation')} in "
-                 f"{counted(run.partitions, 'partition')} of up to {counted(run.partition_size, 'position')})"),
+                 f"{counted(run.distinct_instruments, 'distinct instrument')}, each valued once "
+                 f"({counted(run.partitions, 'partition')} of up to {counted(run.partition_size, 'instrument')})"),
         f"Totals: market value {total['market_value_money']:,.2f}, DV01 {total['dv01_money']:,.2f} "
         f"({counted(total['valued'], 'position')} valued, {total['failed']:,} failed)",
         "DV01 by years to maturity:",

@@ -1,6 +1,6 @@
-"""The book-risk job: check the inputs, build the curves once, value the book in partitions, in this
-process or on Dask distributed workers, gather one table in book order and, with key rates, hedge
-the book."""
+"""The book-risk job: check the inputs, build the curves once, value each distinct instrument of the
+book once, in partitions of instruments, in this process or on Dask distributed workers, join their
+figures to the positions in book order and, with key rates, hedge the book."""
 
 from __future__ import annotations
 
@@ -19,18 +19,19 @@ import pandas as pd
 from vandrel import date as vd
 
 from ._words import counted
-from .key_rates import Hedge, hedge_book, money_columns
+from .key_rates import Hedge, hedge_book
 from .market import (SPOT_DAY_COUNT, Curves, MarketData, NssFit, build_curves, evaluation_context, make_instrument,
                      market_data)
 from .progress import Progress
 from .schema import Book, Market, TableSource, load_inputs
-from .valuation import TABLE_COLUMNS, Partition, available_cores, table_columns, value_partition
+from .valuation import TABLE_COLUMNS, Partition, available_cores, book_table, unit_table, value_partition
 
 if TYPE_CHECKING:
     from distributed import Client
 
 PARTITION_SIZE = 5000
-"""Positions per partition at most, unless a size is asked for. The figures do not depend on it:
+"""Distinct instruments a run values per partition (one task on a cluster) at most, unless a size is
+asked for; :func:`partitions` slices positions by the same number. The figures do not depend on it:
 each instrument is valued from its terms and the market alone."""
 PARTITIONS_PER_SLOT = 4
 """Partitions each task thread of a cluster gets by default, so that every one has work and those
@@ -60,16 +61,14 @@ class RunInfo:
     workers : int
         Worker processes (0 in this process).
     partitions : int
-        Partitions valued.
+        Partitions of distinct instruments valued.
     partition_size : int
-        Positions per partition (the last may hold fewer): the size asked for, or the default for
+        Instruments per partition (the last may hold fewer): the size asked for, or the default for
         where the book was valued (:func:`default_partition_size`).
     positions : int
         Positions valued (with or without success).
     distinct_instruments : int
-        Distinct instruments in the book.
-    instrument_valuations : int
-        Instrument valuations made: an instrument held in several partitions is valued in each.
+        Distinct instruments in the book, each valued once.
     seconds_inputs, seconds_curves, seconds_start, seconds_valuation : float
         Wall-clock seconds of each step (``seconds_start`` 0 in this process).
     """
@@ -80,7 +79,6 @@ class RunInfo:
     partition_size: int
     positions: int
     distinct_instruments: int
-    instrument_valuations: int
     seconds_inputs: float
     seconds_curves: float
     seconds_start: float
@@ -181,15 +179,23 @@ def partitions(book: Book, size: int = PARTITION_SIZE) -> list[Partition]:
     return slices
 
 
-def default_partition_size(positions: int, slots: int | None) -> int:
-    """Positions per partition when no size is asked for: :data:`PARTITION_SIZE` in this process
-    (``slots`` None), and on a cluster of ``slots`` task threads also small enough that each gets
-    :data:`PARTITIONS_PER_SLOT` partitions.
+def instrument_partitions(book: Book, size: int = PARTITION_SIZE) -> list[pd.DataFrame]:
+    """Consecutive slices of the book's distinct instruments (:attr:`Book.instruments`), ``size``
+    each (the last may hold fewer); none for an empty book. Raises ValueError for a size below 1."""
+    if size < 1:
+        raise ValueError(f"a partition holds at least one instrument, not {size}")
+    return [book.instruments.iloc[start:start + size] for start in range(0, len(book.instruments), size)]
+
+
+def default_partition_size(instruments: int, slots: int | None) -> int:
+    """Distinct instruments per partition when no size is asked for: :data:`PARTITION_SIZE` in this
+    process (``slots`` None), and on a cluster of ``slots`` task threads also small enough that each
+    gets :data:`PARTITIONS_PER_SLOT` partitions.
 
     Parameters
     ----------
-    positions : int
-        Positions in the book.
+    instruments : int
+        Distinct instruments in the book.
     slots : int or None
         Task threads of all the cluster's workers; None in this process.
 
@@ -206,24 +212,24 @@ def default_partition_size(positions: int, slots: int | None) -> int:
     """
     if slots is None:
         return PARTITION_SIZE
-    return max(1, min(PARTITION_SIZE, math.ceil(positions / (PARTITIONS_PER_SLOT * max(slots, 1)))))
+    return max(1, min(PARTITION_SIZE, math.ceil(instruments / (PARTITIONS_PER_SLOT * max(slots, 1)))))
 
 
-def value_in_process(data: MarketData, parts: Sequence[Partition], threads: int, progress: Progress
+def value_in_process(data: MarketData, parts: Sequence[pd.DataFrame], threads: int, progress: Progress
                      ) -> list[pd.DataFrame]:
-    tables = []
-    with progress.counting(sum(len(part.positions) for part in parts)) as advance:
+    units = []
+    with progress.counting(sum(len(part) for part in parts)) as advance:
         for part in parts:
-            tables.append(value_partition(data, part, threads))
-            advance(len(part.positions))
-    return tables
+            units.append(unit_table(part, data, threads))
+            advance(len(part))
+    return units
 
 
-def _value_on_worker(data: MarketData, partition: Partition, threads: dict[str, int]) -> pd.DataFrame:
-    """A task: the partition valued on the threads this worker's share of its machine allows."""
+def _value_on_worker(data: MarketData, instruments: pd.DataFrame, threads: dict[str, int]) -> pd.DataFrame:
+    """A task: the instruments valued on the threads this worker's share of its machine allows."""
     from distributed import get_worker
 
-    return value_partition(data, partition, threads.get(get_worker().address, 1))
+    return unit_table(instruments, data, threads.get(get_worker().address, 1))
 
 
 def worker_threads(client: Client, threads: int | None) -> dict[str, int]:
@@ -240,7 +246,7 @@ def worker_threads(client: Client, threads: int | None) -> dict[str, int]:
     return {address: max(1, cores.get(address, 1) // slots[info["host"]]) for address, info in workers.items()}
 
 
-def value_on_cluster(client: Client, data: MarketData, parts: Sequence[Partition], threads: int | None,
+def value_on_cluster(client: Client, data: MarketData, parts: Sequence[pd.DataFrame], threads: int | None,
                      progress: Progress) -> list[pd.DataFrame]:
     """Ship the market once to every worker, value the partitions there, gather them in order."""
     # Imported here, as in value_partitions: a run in this process does without Dask.
@@ -252,7 +258,7 @@ def value_on_cluster(client: Client, data: MarketData, parts: Sequence[Partition
     futures = [client.submit(_value_on_worker, shipped, part, per_worker, key=f"vandrel-book-{run}-{index}",
                              retries=1)
                for index, part in enumerate(parts)]
-    sizes = {future.key: len(part.positions) for future, part in zip(futures, parts)}
+    sizes = {future.key: len(part) for future, part in zip(futures, parts)}
     with progress.counting(sum(sizes.values())) as advance:
         for future in as_completed(futures):
             advance(sizes[future.key])
@@ -291,18 +297,18 @@ def local_cluster(workers: int) -> Iterator[Client]:
 def value_partitions(data: MarketData, book: Book, partition_size: int | None = None, workers: int = 0,
                      client: Client | None = None, progress: Progress | None = None, threads: int | None = None
                      ) -> tuple[list[pd.DataFrame], RunInfo]:
-    """The book's partitions valued, their tables in order, and where and how fast (the counts and
-    times of the inputs and curves left at 0): on the cluster of ``client`` if given, else on a
-    local cluster of ``workers`` processes started for it if any, else in this process.
-    ``partition_size``: by default :func:`default_partition_size` for where it is valued;
-    ``threads``: native threads per valuing process, by default its share of the cores."""
+    """The per-unit figures of the book's distinct instruments, by partition in order, and where and
+    how fast they were valued (the times of the inputs and curves left at 0): on the cluster of
+    ``client`` if given, else on a local cluster of ``workers`` processes started for it if any, else
+    in this process. ``partition_size``: by default :func:`default_partition_size` for where they are
+    valued; ``threads``: native threads per valuing process, by default its share of the cores."""
     progress = progress or Progress(False)
     started = time.perf_counter()
     if client is None and not workers:
-        size = default_partition_size(len(book.positions), None) if partition_size is None else partition_size
-        parts = partitions(book, size)
-        tables = value_in_process(data, parts, available_cores() if threads is None else threads, progress)
-        return tables, _run_info("this process", 0, parts, size, 0.0, time.perf_counter() - started)
+        size = default_partition_size(len(book.instruments), None) if partition_size is None else partition_size
+        parts = instrument_partitions(book, size)
+        units = value_in_process(data, parts, available_cores() if threads is None else threads, progress)
+        return units, _run_info("this process", 0, book, parts, size, 0.0, time.perf_counter() - started)
     with contextlib.ExitStack() as stack:
         if client is None:
             with progress.step(f"Starting a local cluster of {counted(workers, 'worker process', 'worker processes')}"):
@@ -312,22 +318,20 @@ def value_partitions(data: MarketData, book: Book, partition_size: int | None = 
             where = f"the cluster at {client.scheduler.address}"
         ready = time.perf_counter()
         slots = client.nthreads()
-        size = (default_partition_size(len(book.positions), sum(slots.values())) if partition_size is None
+        size = (default_partition_size(len(book.instruments), sum(slots.values())) if partition_size is None
                 else partition_size)
-        parts = partitions(book, size)
-        tables = value_on_cluster(client, data, parts, threads, progress)
+        parts = instrument_partitions(book, size)
+        units = value_on_cluster(client, data, parts, threads, progress)
         valued = time.perf_counter()
     closed = time.perf_counter()
-    return tables, _run_info(where, len(slots), parts, size, ready - started + closed - valued, valued - ready)
+    return units, _run_info(where, len(slots), book, parts, size, ready - started + closed - valued, valued - ready)
 
 
-def _run_info(where: str, workers: int, parts: Sequence[Partition], size: int, seconds_start: float,
+def _run_info(where: str, workers: int, book: Book, parts: Sequence[pd.DataFrame], size: int, seconds_start: float,
               seconds_valuation: float) -> RunInfo:
     return RunInfo(where=where, workers=workers, partitions=len(parts), partition_size=size,
-                   positions=sum(len(part.positions) for part in parts), distinct_instruments=0,
-                   instrument_valuations=sum(part.positions["instrument"].nunique() for part in parts),
-                   seconds_inputs=0.0, seconds_curves=0.0, seconds_start=seconds_start,
-                   seconds_valuation=seconds_valuation)
+                   positions=len(book.positions), distinct_instruments=len(book.instruments), seconds_inputs=0.0,
+                   seconds_curves=0.0, seconds_start=seconds_start, seconds_valuation=seconds_valuation)
 
 
 def curve_points(curves: Curves, last: dt.date) -> pd.DataFrame:
@@ -373,12 +377,13 @@ def run_book(market: TableSource, book: TableSource, market_date: dt.date, *, wo
         The address of a running Dask cluster to value on instead (``"tcp://host:8786"``), reached
         before any input is read.
     partition_size : int, optional
-        Positions per partition. By default :data:`PARTITION_SIZE` in this process, and on a cluster
-        small enough that each of its task threads gets a few (:func:`default_partition_size`).
+        Distinct instruments per partition (one task on a cluster). By default
+        :data:`PARTITION_SIZE` in this process, and on a cluster small enough that each of its task
+        threads gets a few (:func:`default_partition_size`).
     progress : bool, default False
         Tell on standard error how the run goes: the start of a cluster and how long it took, and
         the valuation's progress, as a bar on a terminal and otherwise as a line every
-        :data:`~vandrel_book.progress.LOG_INTERVAL` seconds with the positions valued and the rate.
+        :data:`~vandrel_book.progress.LOG_INTERVAL` seconds with the instruments valued and the rate.
     key_rates : bool, default False
         Add a key-rate DV01 column per curve instrument and hedge the valued positions in the curve
         instruments.
@@ -431,7 +436,7 @@ def run_book(market: TableSource, book: TableSource, market_date: dt.date, *, wo
     if threads is not None and threads < 1:
         raise ValueError(f"a valuation runs on at least one thread, not {threads}")
     if partition_size is not None and partition_size < 1:
-        raise ValueError(f"a partition holds at least one position, not {partition_size}")
+        raise ValueError(f"a partition holds at least one instrument, not {partition_size}")
     report = Progress(progress)
     with contextlib.ExitStack() as stack:
         started = time.perf_counter()
@@ -445,11 +450,10 @@ def run_book(market: TableSource, book: TableSource, market_date: dt.date, *, wo
         curves, fit = build_curves(checked_market, ctx, key_rates)
         data = market_data(curves)
         curves_done = time.perf_counter()
-        tables, valued = value_partitions(data, checked_book, partition_size, workers, client, report, threads)
-    key_rate_names = money_columns(data.key_rate_labels)
-    table = pd.concat(tables, ignore_index=True) if tables else pd.DataFrame(columns=table_columns(key_rate_names))
-    run = dataclasses.replace(valued, distinct_instruments=len(checked_book.instruments),
-                              seconds_inputs=inputs_done - connected_at, seconds_curves=curves_done - inputs_done,
+        units, valued = value_partitions(data, checked_book, partition_size, workers, client, report, threads)
+    all_units = pd.concat(units) if units else unit_table(checked_book.instruments, data, 1)
+    table = book_table(checked_book.positions, checked_book.instruments, all_units, data).reset_index(drop=True)
+    run = dataclasses.replace(valued, seconds_inputs=inputs_done - connected_at, seconds_curves=curves_done - inputs_done,
                               seconds_start=valued.seconds_start + connected_at - started)
     market_part = market_partition(checked_market)
     settlements = sorted({make_instrument(terms)._get_settlement_date(ctx)

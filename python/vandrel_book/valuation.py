@@ -225,9 +225,15 @@ def value_partition(data: MarketData, partition: Partition, threads: int | None 
     1          P2  bill          0.974536   0.052402  247.222222
     """
     units = unit_table(partition.instruments, data, available_cores() if threads is None else threads)
+    return book_table(partition.positions, partition.instruments, units, data)
+
+
+def book_table(positions: pd.DataFrame, instruments: pd.DataFrame, units: pd.DataFrame, data: MarketData
+               ) -> pd.DataFrame:
+    """The risk table of these positions from the per-unit figures of the instruments they hold."""
     # A money figure that overflows becomes its row's error, below, rather than a warning.
     with np.errstate(over="ignore", invalid="ignore"):
-        table = position_table(partition.positions, partition.instruments, units)
+        table = position_table(positions, instruments, units)
     # Without an NSS fit, its figures are missing on every row: that says nothing of the position.
     return _refuse_non_finite(table, NSS_FIGURES if data.nss_parameters is None else [])
 

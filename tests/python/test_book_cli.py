@@ -156,7 +156,7 @@ class Terminal(io.StringIO):
 
 
 @pytest.mark.parametrize("stream, told", [
-    (io.StringIO, "valued 8 of 8 positions (100%) in "),
+    (io.StringIO, "valued 7 of 7 instruments (100%) in "),
     (Terminal, "valuing: "),
 ])
 def test_progress_is_a_bar_on_a_terminal_and_lines_elsewhere(stream, told, book_csv, monkeypatch, capsys):
@@ -174,4 +174,4 @@ def test_progress_off_a_terminal_is_a_line_per_interval_and_one_at_the_end():
         advance(3)
         advance(7)
     assert [line.split(" in ")[0] for line in stream.getvalue().splitlines()] == [
-        "valued 3 of 10 positions (30%)", "valued 10 of 10 positions (100%)"]
+        "valued 3 of 10 instruments (30%)", "valued 10 of 10 instruments (100%)"]

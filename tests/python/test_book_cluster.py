@@ -13,7 +13,7 @@ import pytest
 from conftest import BOOK_DATE, BOOK_MARKET
 from vandrel_book import ClusterError, generate_book, run, run_book
 
-PARTITION_SIZE = 200
+PARTITION_SIZE = 40
 
 
 @pytest.fixture(scope="module")
@@ -42,15 +42,17 @@ def test_two_worker_processes_value_the_book_as_this_process_does(book, in_proce
     valuing = run.value_on_cluster
     monkeypatch.setattr(run, "value_on_cluster", value_and_look)
     on_cluster = run_book(BOOK_MARKET, book, BOOK_DATE, workers=2, key_rates=True, progress=True)
-    # By default four partitions per worker thread, whatever the table's partitions in this process.
-    assert (on_cluster.run.where, on_cluster.run.workers, on_cluster.run.partitions) == ("a local cluster", 2, 8)
-    assert on_cluster.run.partition_size == 150
+    info = on_cluster.run
+    # By default four partitions per worker thread, whatever the partitions in this process.
+    assert (info.where, info.workers, info.partition_size) == ("a local cluster", 2, -(-info.distinct_instruments // 8))
+    assert info.partitions == -(-info.distinct_instruments // info.partition_size) > 2
     # The scheduler, its web server and the workers', on the loopback and on no fixed port.
     assert ports and all(ip == "127.0.0.1" for ip, _ in ports) and 8787 not in {port for _, port in ports}
     told = capsys.readouterr().err.splitlines()
     assert told[0] == "Starting a local cluster of 2 worker processes ..."
     assert told[1].startswith("Starting a local cluster of 2 worker processes: done in ")
-    assert told[-1].startswith("valued 1,200 of 1,200 positions (100%) in ")
+    valued = f"{info.distinct_instruments:,}"
+    assert told[-1].startswith(f"valued {valued} of {valued} instruments (100%) in ")
     pd.testing.assert_frame_equal(on_cluster.table, in_process.table, check_exact=True)
     assert on_cluster.table.columns[-2].startswith("krd_")
     pd.testing.assert_frame_equal(on_cluster.hedge.profile, in_process.hedge.profile, check_exact=True)
@@ -65,7 +67,7 @@ def test_a_running_cluster_is_reached_by_its_address(book, in_process):
         there = run_book(BOOK_MARKET, book, BOOK_DATE, scheduler=cluster.scheduler_address,
                          partition_size=PARTITION_SIZE)
     assert (there.run.where, there.run.workers, there.run.partitions) == (
-        f"the cluster at {cluster.scheduler_address}", 1, 6)
+        f"the cluster at {cluster.scheduler_address}", 1, -(-there.run.distinct_instruments // PARTITION_SIZE))
     # Without key rates: the table is the same but for their columns.
     pd.testing.assert_frame_equal(there.table, in_process.table[there.table.columns], check_exact=True)
 
