@@ -6,7 +6,6 @@ the workers once per run."""
 from __future__ import annotations
 
 import bisect
-import copy
 import dataclasses
 import datetime as dt
 import functools
@@ -164,9 +163,9 @@ class KeyRateCurves:
     up: tuple[rates.ZeroCurve, ...]
 
     @staticmethod
-    def rebuild(zero: rates.ZeroCurve, instruments: Sequence[Instrument], ctx: core.EvaluationContext
-                ) -> KeyRateCurves:
-        """Uncalibrated copies of ``zero``, whose ``instruments`` are given in any order.
+    def rebuild(terms: Sequence[Mapping[str, Any]], ctx: core.EvaluationContext) -> KeyRateCurves:
+        """Uncalibrated zero curves like the base one, each over new instruments of these terms (the
+        market's rows, in any order).
 
         Each curve instrument is re-quoted as ``RATE`` at its own rate (a bill's discount rate, a
         bond's yield, found with ``ctx``), one instrument's plus or minus
@@ -174,10 +173,9 @@ class KeyRateCurves:
 
         Parameters
         ----------
-        zero : vandrel.rates.ZeroCurve
-            The base zero curve (deep-copied, so it and its instruments are left as they are).
-        instruments : Sequence[Bill or Bond]
-            The curve's instruments.
+        terms : Sequence[Mapping[str, Any]]
+            The curve instruments' TERMS, as the rows of :attr:`Market.instruments
+            <vandrel_book.schema.Market.instruments>`.
         ctx : vandrel.core.EvaluationContext
             The run's context.
 
@@ -186,17 +184,21 @@ class KeyRateCurves:
         KeyRateCurves
             Two curves per instrument, calibrated on first use.
         """
-        by_maturity = sorted(instruments, key=lambda inst: inst.maturity_date)
-        base = [_rate(inst, ctx) for inst in by_maturity]
+        by_maturity = sorted(terms, key=lambda row: row["maturity_date"])
+        base = [make_instrument(row) for row in by_maturity]
+        rates_now = [_rate(inst, ctx) for inst in base]
 
         def moved(k: int, shock: float) -> rates.ZeroCurve:
-            curve = copy.deepcopy(zero)
+            # New instruments for each curve: a copy of the calibrated base curve would copy every
+            # cache its instruments hold, at a hundred times the cost.
+            curve = _zero_curve([make_instrument(row) for row in by_maturity], ctx)
             # By position in the curve's maturity order; the others at their unchanged rates, so
             # that instrument k's rate is all that differs between a pair.
-            curve._set_quotes([(rate + shock if j == k else rate, rates.QuoteType.RATE) for j, rate in enumerate(base)])
+            curve._set_quotes([(rate + shock if j == k else rate, rates.QuoteType.RATE)
+                               for j, rate in enumerate(rates_now)])
             return curve
 
-        labels = maturity_labels([inst.maturity_date for inst in by_maturity], ctx.market_date)
+        labels = maturity_labels([inst.maturity_date for inst in base], ctx.market_date)
         return KeyRateCurves(tuple(labels), tuple(moved(k, -SHOCK) for k in range(len(base))),
                              tuple(moved(k, SHOCK) for k in range(len(base))))
 
@@ -426,7 +428,7 @@ def build_curves(market: Market, ctx: core.EvaluationContext, key_rates: bool = 
     except (RuntimeError, ValueError) as exc:
         raise CurveError(f"the zero curve of {market.source} cannot be built with its rates moved by {shock:+.4%}: "
                          f"{error_text(exc)}") from exc
-    rebuilt = _key_rate_curves(zero, instruments, ctx, market.source) if key_rates else None
+    rebuilt = _key_rate_curves(market, ctx) if key_rates else None
     nss, fit = fit_nss(instruments, ctx, nss_starts(instruments, ctx))
     return Curves(ctx, zero, risk, nss, rebuilt), fit
 
@@ -531,9 +533,9 @@ def _why_unrepriced(instrument: Instrument, before: rates.ZeroCurve | None, ctx:
             "bootstrap's search did not find it")
 
 
-def _key_rate_curves(zero: rates.ZeroCurve, instruments: Sequence[Instrument], ctx: core.EvaluationContext,
-                     source: str) -> KeyRateCurves:
-    rebuilt = KeyRateCurves.rebuild(zero, instruments, ctx)
+def _key_rate_curves(market: Market, ctx: core.EvaluationContext) -> KeyRateCurves:
+    source = market.source
+    rebuilt = KeyRateCurves.rebuild(market.instruments.to_dict("records"), ctx)
     for label, down, up in zip(rebuilt.labels, rebuilt.down, rebuilt.up):
         try:
             _calibrate(down, ctx)
