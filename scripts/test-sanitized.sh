@@ -29,7 +29,9 @@ PYTHONPATH="$dir"
 # Tests with per-call time limits stretch them by this factor for the slower instrumented code.
 VANDREL_TIME_FACTOR=10
 export LD_PRELOAD ASAN_OPTIONS PYTHONMALLOC PYTHONPATH VANDREL_TIME_FACTOR
-python -c 'import sys, vandrel; sys.exit(None if vandrel.__file__.startswith(sys.argv[1])
-           else f"vandrel was imported from {vandrel.__file__}, not from {sys.argv[1]}")' "$dir/"
+python -c 'import sys, vandrel, vandrel_book._engine as engine
+for module in (vandrel, engine):
+    if not module.__file__.startswith(sys.argv[1]):
+        sys.exit(f"{module.__name__} was imported from {module.__file__}, not from {sys.argv[1]}")' "$dir/"
 # A report ends the process: left to pytest's capture of the stderr descriptor, it would be lost.
 python -m pytest -q --capture=sys
