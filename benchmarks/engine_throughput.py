@@ -17,11 +17,19 @@ Parts (each can be skipped by name):
   Also timed: ``value_partition`` on one thread (the engine plus the Python around it).
 - ``threads``: the engine on one and on two threads over the same partitions, alternating; the
   speed-up is the median of the rounds' ratios.
+- ``curves``: the engine's per-core rate, with and without key rates, against the number of curve
+  instruments: books of --partitions partitions generated on markets of --curve-instruments of the
+  example's instruments (spread evenly over its maturities, the first and the last always in), the
+  key-rate rebuilds two per instrument; the time to build the curves too.
 - ``million``: the valuation of the million positions (200 partitions) in this process on two
   threads and on a local cluster of two worker processes (one thread each), with and without key
   rates, --million-rounds times each (the cluster started once, its start not timed).
 - ``command``: ``vandrel-risk --key-rates`` from a Parquet book of a million positions to the
   written Parquet table, timed from the command's start to its exit, with its own step timings.
+- ``callgrind``: instructions per valuation (valgrind's callgrind counts, repeatable on a busy
+  machine) of the engine on one thread, with and without key rates, over the instruments of
+  --callgrind-partitions partitions, and of the floor kernel over the same, with the functions that
+  take the most of them (needs valgrind; slow: about a minute per measurement).
 - ``memory``: peak resident memory of ``vandrel-risk --key-rates --out`` on books of
   --memory-positions positions, in this process and on two worker processes: the largest sum of
   the resident sets of the command and all its descendants (Dask's workers and nanny processes
@@ -35,6 +43,7 @@ from __future__ import annotations
 
 import argparse
 import dataclasses
+import pickle
 import datetime as dt
 import json
 import logging
@@ -42,6 +51,7 @@ import os
 import pathlib
 import platform
 import re
+import resource
 import statistics
 import subprocess
 import sys
@@ -78,6 +88,10 @@ KERNEL_CODES = {
     "business_day_convention": (vd.BDC, {"NO_ADJ": 0, "FOLLOWING": 1, "PRECEEDING": 2, "MODIFIED_FOLLOWING": 3}),
     "yield_type": (rates.YieldCalcType, {"STREET": 0}),
 }
+# The engine's own entry (not its threads' lambda, whose name starts the same: toggling there
+# would stop the count).
+ENGINE_ENTRY = ("Book::value_instruments(Book::InstrumentTable const&, Book::BookCurves const&, EvaluationContext const&, "
+                "unsigned int)")
 KERNEL_COLUMNS = ["kind", "issue_date", "dated_date", "maturity_date", "quote_type", "day_count",
                   "business_day_convention", "yield_type", "calendar", "settlement_lag", "frequency"]
 
@@ -149,11 +163,12 @@ def run_engine(data: MarketData, item: EngineInput, threads: int) -> tuple:
         len(data.key_rate_labels), data.nss_parameters, data.nss_discounting, threads)
 
 
-def engine_seconds(data: MarketData, items: Sequence[EngineInput], threads: int) -> float:
-    started = time.perf_counter()
+def engine_times(data: MarketData, items: Sequence[EngineInput], threads: int) -> tuple[float, float]:
+    """(wall-clock seconds, CPU seconds of all this process's threads) of the engine over the items."""
+    started, cpu = time.perf_counter(), time.process_time()
     for item in items:
         run_engine(data, item, threads)
-    return time.perf_counter() - started
+    return time.perf_counter() - started, time.process_time() - cpu
 
 
 def engine_figures(data: MarketData, items: Sequence[EngineInput]) -> np.ndarray:
@@ -203,7 +218,7 @@ def write_kernel_input(path: pathlib.Path, data: MarketData, items: Sequence[Eng
     rows, (curves, pillars) = len(columns["kind"]), data.discount_factors.shape
     calendars = sorted(data.calendars.items())
     header = [rows, curves, pillars, len(data.key_rate_labels), (data.market_date - dt.date(1970, 1, 1)).days,
-              data.nss_parameters is not None, len(calendars), len(items[0].tenors)]
+              data.nss_parameters is not None, len(calendars), len(items[0].tenors), len(items)]
     with open(path, "wb") as out:
         out.write(b"VBFLOOR1")
         out.write(np.asarray(header, "<i8").tobytes())
@@ -218,12 +233,20 @@ def write_kernel_input(path: pathlib.Path, data: MarketData, items: Sequence[Eng
             out.write(np.asarray(columns[name], "<i8").tobytes())
         for name in ("coupon", "quote"):
             out.write(np.asarray(columns[name], "<f8").tobytes())
+        out.write(np.cumsum([0] + [item.rows for item in items[:-1]]).astype("<i8").tobytes())
 
 
-def run_kernel(input_path: pathlib.Path, output_path: pathlib.Path, day_table: bool) -> float:
-    command = [str(KERNEL), str(input_path), str(output_path)] + (["--day-table"] if day_table else [])
+# The floor kernel's ways of finding discount factors: every curve interpolated at every flow, or
+# from a table of each payment day's factors on all curves, started afresh with each partition
+# (as the engine's memo is with each call) or kept for the run.
+FLOORS = {"floor": [], "floor, day table": ["--day-table"], "floor, day table kept": ["--day-table-kept"]}
+
+
+def run_kernel(input_path: pathlib.Path, output_path: pathlib.Path, floor: str = "floor") -> tuple[float, float]:
+    """(wall-clock seconds, CPU seconds) of one pass of the floor kernel."""
+    command = [str(KERNEL), str(input_path), str(output_path), *FLOORS[floor]]
     report = json.loads(subprocess.run(command, check=True, capture_output=True, text=True).stdout)
-    return report["seconds"][0]
+    return report["seconds"][0], report["cpu_seconds"][0]
 
 
 def kernel_agreement(engine: np.ndarray, floor: np.ndarray) -> str:
@@ -234,8 +257,10 @@ def kernel_agreement(engine: np.ndarray, floor: np.ndarray) -> str:
     names = ["price", "dirty", "accrued", "yield", "z-spread bp", "NSS yield", "NSS spread bp", "duration",
              "convexity"] + (["key rates"] if engine.shape[1] > 9 else [])
     columns = list(range(9)) + ([slice(9, None)] if engine.shape[1] > 9 else [])
-    gaps = [np.nanmax(np.abs(engine[both][:, column] - floor[both][:, column])) for column in columns]
-    return (f"{both.sum():,} valued by both, {disagree} valued by one only; largest differences: "
+    gaps = [np.nanmax(np.abs(engine[both][:, column] - floor[both][:, column])
+                      / np.maximum(np.abs(engine[both][:, column]), 1.0)) for column in columns]
+    return (f"{both.sum():,} valued by both, {disagree} valued by one only; largest differences (relative to the "
+            "figure where it exceeds 1): "
             + ", ".join(f"{name} {gap:.1e}" for name, gap in zip(names, gaps)))
 
 
@@ -250,38 +275,84 @@ def part_core(setup: Setup, args: argparse.Namespace, folder: pathlib.Path) -> N
         rows = sum(item.rows for item in items)
         input_path, output_path = folder / "kernel.in", folder / "kernel.out"
         write_kernel_input(input_path, data, items)
-        run_kernel(input_path, output_path, False)
+        run_kernel(input_path, output_path)
         floor = np.fromfile(output_path, "<f8").reshape(rows, -1)
         print(f"Per core, {label} ({data.discount_factors.shape[0]} curves), {rows:,} instrument valuations in "
               f"{len(sample)} partitions; floor against engine: {kernel_agreement(engine_figures(data, items), floor)}")
-        times: dict[str, list[float]] = {"engine": [], "floor": [], "floor, day table": [], "value_partition": []}
+        times: dict[str, list[tuple[float, float]]] = {"engine": [], **{name: [] for name in FLOORS},
+                                                       "value_partition": []}
         for _ in range(args.rounds):
-            times["engine"].append(engine_seconds(data, items, 1))
-            times["floor"].append(run_kernel(input_path, output_path, False))
-            times["floor, day table"].append(run_kernel(input_path, output_path, True))
-            started = time.perf_counter()
+            times["engine"].append(engine_times(data, items, 1))
+            for name in FLOORS:
+                times[name].append(run_kernel(input_path, output_path, name))
+            started, cpu = time.perf_counter(), time.process_time()
             for part in sample:
                 value_partition(data, part, 1)
-            times["value_partition"].append(time.perf_counter() - started)
-        for name, seconds in times.items():
-            per = [1e6 * value / rows for value in seconds]
-            print(f"  {name:<17} us per instrument valuation: {spread(per)}")
-        for floor_name in ("floor", "floor, day table"):
-            ratios = [engine / kernel for engine, kernel in zip(times["engine"], times[floor_name])]
-            print(f"  engine / {floor_name}: {spread(ratios)} (target: within 3x)")
+            times["value_partition"].append((time.perf_counter() - started, time.process_time() - cpu))
+        for name, measured in times.items():
+            cpu, wall = ([1e6 * pair[which] / rows for pair in measured] for which in (1, 0))
+            print(f"  {name:<21} us per instrument valuation, CPU: {spread(cpu)}; wall clock: median "
+                  f"{median_of(wall):.3g}")
+        for floor_name in FLOORS:
+            ratios = [engine[1] / kernel[1] for engine, kernel in zip(times["engine"], times[floor_name])]
+            print(f"  engine / {floor_name}, CPU: {spread(ratios)} (target: within 3x)")
         print(f"  load average now {load()}")
 
 
+def curve_market(instruments: int) -> pd.DataFrame:
+    """That many of the example market's instruments, spread evenly over its maturities."""
+    market = pd.read_csv(MARKET, dtype=str, keep_default_na=False).sort_values("maturity_date", ignore_index=True)
+    if not 2 <= instruments <= len(market):
+        raise SystemExit(f"a curve of 2 to {len(market)} instruments, not {instruments}")
+    return market.iloc[np.round(np.linspace(0, len(market) - 1, instruments)).astype(int)]
+
+
+def part_curves(setup: Setup, args: argparse.Namespace, folder: pathlib.Path) -> None:
+    positions = args.partitions * len(setup.parts[0].positions)
+    print(f"Per core against the curve instruments, books of {positions:,} positions:")
+    for count in args.curve_instruments:
+        market_table = curve_market(count)
+        book = generate_book(market_table, MARKET_DATE, positions, pool=POOL)
+        market, checked = load_inputs(market_table, book, MARKET_DATE)
+        ctx = evaluation_context(market, checked, MARKET_DATE)
+        parts = partitions(checked)
+        rates_per = {}
+        for label, key_rates in (("with key rates", True), ("without", False)):
+            started = time.perf_counter()
+            data = market_data(build_curves(market, ctx, key_rates)[0])
+            built = time.perf_counter() - started
+            items = engine_inputs(parts, data)
+            rows = sum(item.rows for item in items)
+            per = [1e6 * engine_times(data, items, 1)[1] / rows for _ in range(args.rounds)]
+            rates_per[label] = f"{median_of(per):.1f} CPU us per valuation (curves built in {built:.2f} s)"
+        print(f"  {count:>3} curve instruments ({rows:,} valuations): "
+              + "; ".join(f"{label} {text}" for label, text in rates_per.items()) + f"; load average now {load()}")
+
+
 def part_threads(setup: Setup, args: argparse.Namespace, folder: pathlib.Path) -> None:
+    """Wall-clock speed-up, and the CPU time two threads spend against one (which the load changes much
+    less: two threads that do no more work than one reach 2x on two idle cores)."""
     items = engine_inputs(setup.parts[:args.partitions], setup.keyed)
-    ratios, one, two = [], [], []
+    one, two = [], []
     for _ in range(args.rounds):
-        one.append(engine_seconds(setup.keyed, items, 1))
-        two.append(engine_seconds(setup.keyed, items, 2))
-        ratios.append(one[-1] / two[-1])
+        one.append(engine_times(setup.keyed, items, 1))
+        two.append(engine_times(setup.keyed, items, 2))
+    speed_ups = [single[0] / double[0] for single, double in zip(one, two)]
+    work = [double[1] / single[1] for single, double in zip(one, two)]
     print(f"Engine 1 -> 2 threads, key rates, {sum(item.rows for item in items):,} valuations: 1 thread "
-          f"{median_of(one):.3f} s, 2 threads {median_of(two):.3f} s; speed-up {spread(ratios)} (target 1.8x); "
+          f"{median_of([wall for wall, _ in one]):.3f} s, 2 threads {median_of([wall for wall, _ in two]):.3f} s; "
+          f"speed-up {spread(speed_ups)} (target 1.8x); CPU seconds of 2 threads / 1 thread {spread(work)}; "
           f"load average now {load()}")
+
+
+def _cpu_seconds() -> float:
+    return time.process_time()
+
+
+def _children_cpu_seconds() -> float:
+    """CPU seconds of the finished child processes (and the descendants they waited for)."""
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return usage.ru_utime + usage.ru_stime
 
 
 class PeakMemory:
@@ -328,20 +399,27 @@ def part_million(setup: Setup, args: argparse.Namespace, folder: pathlib.Path) -
     print(f"{positions:,} positions, {valuations:,} instrument valuations in {len(setup.parts)} partitions:")
     targets = {"with key rates": 5.0, "without key rates": 2.0}
     for label, data in (("with key rates", setup.keyed), ("without key rates", setup.plain)):
-        seconds = [value_partitions(data, setup.parts, threads=2)[1].seconds_valuation for _ in range(args.million_rounds)]
-        print(f"  in this process, 2 threads, {label}: {spread(seconds)} s (target {targets[label]:g} s); "
-              f"load average now {load()}")
+        seconds, cpu = [], []
+        for _ in range(args.million_rounds):
+            started = time.process_time()
+            seconds.append(value_partitions(data, setup.parts, threads=2)[1].seconds_valuation)
+            cpu.append(time.process_time() - started)
+        print(f"  in this process, 2 threads, {label}: {spread(seconds)} s (target {targets[label]:g} s), "
+              f"{median_of(cpu):.1f} CPU s; load average now {load()}")
     with (distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True, dashboard_address=None,
                                    silence_logs=logging.ERROR) as cluster,
           distributed.Client(cluster) as client):
         for label, data in (("with key rates", setup.keyed), ("without key rates", setup.plain)):
-            seconds = []
+            seconds, cpu = [], []
             with PeakMemory(os.getpid()) as memory:
                 for _ in range(args.million_rounds):
+                    before = sum(client.run(_cpu_seconds).values())
                     seconds.append(value_partitions(data, setup.parts, scheduler=cluster.scheduler_address
                                                     )[1].seconds_valuation)
+                    cpu.append(sum(client.run(_cpu_seconds).values()) - before)
             workers = sum(client.run(lambda: psutil.Process().memory_info().rss).values())
-            print(f"  2 worker processes, {label}: {spread(seconds)} s (target {targets[label]:g} s); this process "
+            print(f"  2 worker processes, {label}: {spread(seconds)} s (target {targets[label]:g} s), "
+                  f"{median_of(cpu):.1f} worker CPU s; this process "
                   f"and its workers peaked at {memory.peak / 2**30:.2f} GiB (workers now {workers / 2**30:.2f} GiB); "
                   f"load average now {load()}")
 
@@ -358,11 +436,11 @@ def write_book(folder: pathlib.Path, positions: int) -> pathlib.Path:
 
 
 def run_command(book: pathlib.Path, out: pathlib.Path, extra: Sequence[str] = ()) -> tuple[float, dict, int]:
-    """(seconds from start to exit, the run's own step timings, peak resident bytes of the command's process
-    tree) of vandrel-risk --key-rates."""
+    """(seconds from start to exit, its CPU seconds and the run's own step timings, peak resident bytes of the
+    command's process tree) of vandrel-risk --key-rates."""
     command = [sys.executable, "-m", "vandrel_book", "--market", str(MARKET), "--book", str(book), "--date",
                MARKET_DATE.isoformat(), "--out", str(out), "--key-rates", "--no-progress", *extra]
-    started = time.perf_counter()
+    started, cpu = time.perf_counter(), _children_cpu_seconds()
     process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     with PeakMemory(process.pid) as memory:
         stdout, stderr = process.communicate()
@@ -370,9 +448,9 @@ def run_command(book: pathlib.Path, out: pathlib.Path, extra: Sequence[str] = ()
     if process.returncode != 0:
         raise SystemExit(f"vandrel-risk failed ({process.returncode}): {stderr[-2000:]}")
     found = _RUN_LINE.search(stdout)
-    steps = {}
+    steps = {"CPU": _children_cpu_seconds() - cpu}
     if found:
-        steps = {name: float(value) for name, value in zip(
+        steps |= {name: float(value) for name, value in zip(
             ("all", "inputs", "curves", "cluster", "valuation"), found.groups()) if value is not None}
     return seconds, steps, memory.peak
 
@@ -385,7 +463,8 @@ def part_command(setup: Setup, args: argparse.Namespace, folder: pathlib.Path) -
     print(f"vandrel-risk --key-rates, {args.positions:,} positions, Parquet in and out ({rows:,} rows written), in this "
           f"process: end to end {spread([run[0] for run in runs])} s (target 20 s); the run's own steps (medians): "
           + ", ".join(f"{name} {value:.1f} s" for name, value in steps.items())
-          + f"; writing and the rest {median_of([run[0] - run[1]['all'] for run in runs]):.1f} s; "
+          + f"; the rest (start, the market's own instruments, hedge, writing) "
+          f"{median_of([run[0] - run[1]['all'] for run in runs]):.1f} s; "
           f"load average now {load()}")
 
 
@@ -403,9 +482,64 @@ def part_memory(setup: Setup, args: argparse.Namespace, folder: pathlib.Path) ->
                   f"{load()}")
 
 
+def engine_once(path: pathlib.Path) -> None:
+    """The engine over the pickled (market, inputs) on one thread, for callgrind to count."""
+    with open(path, "rb") as source:
+        data, items = pickle.load(source)
+    for item in items:
+        run_engine(data, item, 1)
+
+
+def callgrind(command: Sequence[str], out: pathlib.Path, toggle: str) -> tuple[int, list[str]]:
+    """(instructions, the lines of the functions that take the most, their own instructions) of the toggled
+    function; the profile stays in ``out`` for callgrind_annotate."""
+    subprocess.run(["valgrind", "--tool=callgrind", f"--callgrind-out-file={out}", "--collect-atstart=no",
+                    f"--toggle-collect={toggle}", *command], check=True, capture_output=True)
+    annotated = subprocess.run(["callgrind_annotate", "--threshold=95", str(out)],
+                               check=True, capture_output=True, text=True).stdout.splitlines()
+    total = next(int(line.split()[0].replace(",", "")) for line in annotated if "PROGRAM TOTALS" in line)
+    rows = [line for line in annotated if re.match(r"\s*[\d,]+ ", line)][1:16]
+    return total, rows
+
+
+def _function_line(line: str) -> tuple[int, str]:
+    """(instructions, function) of a line of callgrind_annotate's table, the file and object left out."""
+    count, name = re.match(r"\s*([\d,]+)\s+(?:\([^)]*\)\s+)?(.*)", line).groups()
+    name = re.sub(r"\s*\[[^\]]*\]$", "", name)
+    place, _, function = name.partition(":")
+    return int(count.replace(",", "")), function if function and ("/" in place or place == "???") else name
+
+
+def part_callgrind(setup: Setup, args: argparse.Namespace, folder: pathlib.Path) -> None:
+    build_kernel()
+    profiles = KERNEL.parent
+    sample = setup.parts[:args.callgrind_partitions]
+    for label, data in (("with key rates", setup.keyed), ("without key rates", setup.plain)):
+        items = engine_inputs(sample, data)
+        rows = sum(item.rows for item in items)
+        with open(folder / "engine.pickle", "wb") as sink:
+            pickle.dump((data, items), sink)
+        write_kernel_input(folder / "kernel.in", data, items)
+        curves = data.discount_factors.shape[0]
+        measured = {"engine": callgrind([sys.executable, __file__, "--engine-once", str(folder / "engine.pickle")],
+                                        profiles / f"engine-{curves}.callgrind", ENGINE_ENTRY)}
+        for index, (name, options) in enumerate(FLOORS.items()):
+            measured[name] = callgrind([str(KERNEL), str(folder / "kernel.in"), str(folder / "kernel.out"), *options],
+                                       profiles / f"floor{index}-{curves}.callgrind", "main")
+        print(f"Callgrind, {label}, {rows:,} instrument valuations in {len(items)} partitions: instructions per "
+              "valuation " + ", ".join(f"{name} {total / rows:,.0f}" for name, (total, _) in measured.items())
+              + "; engine / " + ", engine / ".join(f"{name} {measured['engine'][0] / measured[name][0]:.2f}"
+                                                   for name in FLOORS))
+        for name in ("engine", "floor, day table"):
+            print(f"  {name}, instructions per valuation by function (its own, not its callees'):")
+            for line in measured[name][1]:
+                count, function = _function_line(line)
+                print(f"    {count / rows:>10,.0f} {function[:140]}")
+
+
 PARTS: dict[str, Callable[[Setup, argparse.Namespace, pathlib.Path], None]] = {
-    "core": part_core, "threads": part_threads, "million": part_million, "command": part_command,
-    "memory": part_memory}
+    "core": part_core, "curves": part_curves, "threads": part_threads, "million": part_million, "command": part_command,
+    "callgrind": part_callgrind, "memory": part_memory}
 
 
 def main() -> None:
@@ -418,7 +552,13 @@ def main() -> None:
     parser.add_argument("--memory-positions", type=int, nargs="*", default=[1_000_000, 10_000_000])
     parser.add_argument("--skip", nargs="*", default=[], choices=list(PARTS))
     parser.add_argument("--only", nargs="*", default=[], choices=list(PARTS))
+    parser.add_argument("--callgrind-partitions", type=int, default=2)
+    parser.add_argument("--curve-instruments", type=int, nargs="*", default=[5, 10, 15, 20, 25])
+    parser.add_argument("--engine-once", type=pathlib.Path, help=argparse.SUPPRESS)
     args = parser.parse_args()
+    if args.engine_once:
+        engine_once(args.engine_once)
+        return
     chosen = [name for name in PARTS if name not in args.skip and (not args.only or name in args.only)]
 
     print(f"Machine: {machine()}")

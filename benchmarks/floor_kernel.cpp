@@ -3,7 +3,7 @@
 // benchmarks/engine_throughput.py, which builds it with the flags of the
 // project's Release build and writes its input).
 //
-//   floor_kernel INPUT OUTPUT [--repeat N] [--day-table]
+//   floor_kernel INPUT OUTPUT [--repeat N] [--day-table | --day-table-kept]
 //
 // Per instrument, in one pass over its flows: the bond's schedule from its
 // dated date (key dates a whole number of periods from it, payment dates moved
@@ -17,31 +17,36 @@
 // spread held, the NSS price of the flows and the yield of that price by Newton.
 //
 // --day-table keeps, for each payment day met, its discount factors on every
-// curve, as the engine's per-thread memo does; without it every flow
-// interpolates every curve.
+// curve, and starts it afresh with each partition, as the engine's memo does
+// with each call; --day-table-kept keeps it for the whole run. Without either,
+// every flow interpolates every curve.
 //
 // INPUT, written by engine_throughput.py (little-endian): "VBFLOOR1", an int64
 // header {rows, curves, pillars, key_rates, market_date, has_nss, calendars,
-// tenors}, the NSS parameters (6 doubles), the pillar days (int64), the
+// tenors, partitions}, the NSS parameters (6 doubles), the pillar days (int64), the
 // discount factors (double, a row per curve), the tenors (int64 days, weeks,
 // months, years each), per calendar its weekend mask (bit 0 Sunday), holiday
 // count and holidays (int64), then the columns kind, issue, dated, maturity,
 // quote_type, day_count, bdc, yield_type, calendar, settlement_lag, frequency
-// (int64 each) and coupon, quote (double each). Dates are days since
+// (int64 each), coupon, quote (double each) and the first row of each
+// partition (int64). Dates are days since
 // 1970-01-01; the codes are this file's enumerations below.
 //
 // OUTPUT: a row per instrument of 9 + key_rates doubles (clean, dirty,
 // accrued, yield, z-spread bp, NSS yield, NSS spread bp, duration, convexity,
 // key-rate DV01s), NaN where the instrument could not be valued. Standard
-// output: a line of JSON with the seconds of each pass.
+// output: a line of JSON with the wall-clock and the CPU seconds of each pass.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <utility>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -234,6 +239,7 @@ struct Input {
     std::vector<std::int64_t> kind, issue, dated, maturity, quote_type, day_count, bdc, yield_type, calendar,
         settlement_lag, frequency;
     std::vector<double> coupon, quote;
+    std::vector<std::int64_t> partition_starts;
 };
 
 class Reader {
@@ -264,7 +270,7 @@ Input read_input(const char* path) {
     if (std::string(magic.begin(), magic.end()) != "VBFLOOR1") {
         throw std::runtime_error("not a floor-kernel input");
     }
-    const auto header = reader.read<std::int64_t>(8);
+    const auto header = reader.read<std::int64_t>(9);
     Input in;
     in.rows = static_cast<std::size_t>(header[0]);
     const auto curves = static_cast<std::size_t>(header[1]);
@@ -308,6 +314,7 @@ Input read_input(const char* path) {
     }
     in.coupon = reader.read<double>(in.rows);
     in.quote = reader.read<double>(in.rows);
+    in.partition_starts = reader.read<std::int64_t>(static_cast<std::size_t>(header[8]));
     return in;
 }
 
@@ -587,28 +594,47 @@ int main(int argc, char** argv) {
     }
     int repeat = 1;
     bool day_table = false;
+    bool kept = false;
     for (int arg = 3; arg < argc; ++arg) {
         if (std::strcmp(argv[arg], "--repeat") == 0 && arg + 1 < argc) {
             repeat = std::max(1, std::atoi(argv[++arg]));
         } else if (std::strcmp(argv[arg], "--day-table") == 0) {
             day_table = true;
+        } else if (std::strcmp(argv[arg], "--day-table-kept") == 0) {
+            day_table = kept = true;
         }
     }
     try {
         const Input in = read_input(argv[1]);
         const std::size_t width = unit_figures + in.key_rates;
         std::vector<double> figures(in.rows * width);
-        std::printf("{\"rows\": %zu, \"seconds\": [", in.rows);
+        std::vector<double> wall, cpu;
         for (int pass = 0; pass < repeat; ++pass) {
             const auto started = std::chrono::steady_clock::now();
-            Valuer valuer(in, day_table);
-            for (std::size_t row = 0; row < in.rows; ++row) {
-                valuer.value(row, figures.data() + row * width);
+            const std::clock_t cpu_started = std::clock();
+            std::optional<Valuer> valuer;
+            for (std::size_t row = 0, next = 0; row < in.rows; ++row) {
+                const bool starts = next < in.partition_starts.size() &&
+                                    row == static_cast<std::size_t>(in.partition_starts[next]);
+                next += starts;
+                if (!valuer || (starts && !kept)) {
+                    valuer.emplace(in, day_table);
+                }
+                valuer->value(row, figures.data() + row * width);
             }
             const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
-            std::printf("%s%.6f", pass ? ", " : "", took.count());
+            wall.push_back(took.count());
+            cpu.push_back(static_cast<double>(std::clock() - cpu_started) / CLOCKS_PER_SEC);
         }
-        std::printf("]}\n");
+        std::printf("{\"rows\": %zu", in.rows);
+        for (const auto& [name, seconds] : {std::pair{"seconds", &wall}, std::pair{"cpu_seconds", &cpu}}) {
+            std::printf(", \"%s\": [", name);
+            for (std::size_t pass = 0; pass < seconds->size(); ++pass) {
+                std::printf("%s%.6f", pass ? ", " : "", (*seconds)[pass]);
+            }
+            std::printf("]");
+        }
+        std::printf("}\n");
         std::ofstream out(argv[2], std::ios::binary);
         out.write(reinterpret_cast<const char*>(figures.data()),
                   static_cast<std::streamsize>(figures.size() * sizeof(double)));
