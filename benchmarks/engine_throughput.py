@@ -2,25 +2,29 @@
 never by the tests or CI), after ``bash scripts/dev-build.sh``:
 
     PYTHONPATH=build/dev .venv/bin/python benchmarks/engine_throughput.py [--rounds 5] [--partitions 20]
-        [--million-rounds 3] [--command-rounds 3] [--memory-positions 1000000 10000000] [--skip PART ...]
+        [--million-rounds 3] [--command-rounds 3] [--memory-positions 1000000 10000000]
+        [--only PART ...] [--skip PART ...]
 
-Parts (each can be skipped by name):
+Parts (in this order; --only and --skip choose them by name; all but callgrind by default):
 
 - ``core``: per-core rate. The instrument valuations of the first --partitions partitions of a
   generated million-position book (as the job values them: each partition's instruments, once per
   partition) are valued by ``_engine.value_instruments`` on one thread, with key rates (the
   example's 25 curve instruments: 53 curves) and without (3 curves), and by
   ``benchmarks/floor_kernel.cpp`` on the same columns and curves, in alternation, --rounds times;
-  the ratio engine / floor is taken within each round and its median reported. The floor runs
-  twice: interpolating every curve at every flow, and with a table of each payment day's factors
-  (as the engine's per-thread memo). The floor's figures are checked against the engine's first.
-  Also timed: ``value_partition`` on one thread (the engine plus the Python around it).
-- ``threads``: the engine on one and on two threads over the same partitions, alternating; the
-  speed-up is the median of the rounds' ratios.
+  the ratio engine / floor (of CPU seconds) is taken within each round and its median reported.
+  The floor runs three ways: interpolating every curve at every flow; with a table of each payment
+  day's factors on all curves started afresh with each partition, as the engine's per-thread memo
+  is with each call; and with that table kept for the run. The floor's figures are checked against
+  the engine's first. Also timed: ``value_partition`` on one thread (the engine and the pandas
+  around it).
 - ``curves``: the engine's per-core rate, with and without key rates, against the number of curve
   instruments: books of --partitions partitions generated on markets of --curve-instruments of the
   example's instruments (spread evenly over its maturities, the first and the last always in), the
   key-rate rebuilds two per instrument; the time to build the curves too.
+- ``threads``: the engine on one and on two threads over the same partitions, alternating; the
+  speed-up is the median of the rounds' ratios, beside the CPU seconds two threads spend against
+  one.
 - ``million``: the valuation of the million positions (200 partitions) in this process on two
   threads and on a local cluster of two worker processes (one thread each), with and without key
   rates, --million-rounds times each (the cluster started once, its start not timed).
@@ -29,7 +33,11 @@ Parts (each can be skipped by name):
 - ``callgrind``: instructions per valuation (valgrind's callgrind counts, repeatable on a busy
   machine) of the engine on one thread, with and without key rates, over the instruments of
   --callgrind-partitions partitions, and of the floor kernel over the same, with the functions that
-  take the most of them (needs valgrind; slow: about a minute per measurement).
+  take the most of them (needs valgrind; slow: about a minute per measurement). The engine's
+  functions have names only in a build that keeps its symbols (the Release build strips the
+  module), e.g. ``cmake -S . -B build/profile -G Ninja -DCMAKE_BUILD_TYPE=Release
+  -DCMAKE_CXX_FLAGS=-g -DCMAKE_STRIP=/bin/true ...`` and ``cmake --build build/profile --target
+  _engine``, run with ``PYTHONPATH=build/profile:build/dev``; the profiles stay in build/bench/.
 - ``memory``: peak resident memory of ``vandrel-risk --key-rates --out`` on books of
   --memory-positions positions, in this process and on two worker processes: the largest sum of
   the resident sets of the command and all its descendants (Dask's workers and nanny processes
@@ -43,12 +51,12 @@ from __future__ import annotations
 
 import argparse
 import dataclasses
-import pickle
 import datetime as dt
 import json
 import logging
 import os
 import pathlib
+import pickle
 import platform
 import re
 import resource
@@ -90,8 +98,8 @@ KERNEL_CODES = {
 }
 # The engine's own entry (not its threads' lambda, whose name starts the same: toggling there
 # would stop the count).
-ENGINE_ENTRY = ("Book::value_instruments(Book::InstrumentTable const&, Book::BookCurves const&, EvaluationContext const&, "
-                "unsigned int)")
+ENGINE_ENTRY = ("Book::value_instruments(Book::InstrumentTable const&, Book::BookCurves const&, "
+                "EvaluationContext const&, unsigned int)")
 KERNEL_COLUMNS = ["kind", "issue_date", "dated_date", "maturity_date", "quote_type", "day_count",
                   "business_day_convention", "yield_type", "calendar", "settlement_lag", "frequency"]
 
@@ -460,8 +468,9 @@ def part_command(setup: Setup, args: argparse.Namespace, folder: pathlib.Path) -
     runs = [run_command(book, folder / "risk.parquet") for _ in range(args.command_rounds)]
     rows = pd.read_parquet(folder / "risk.parquet", columns=["position_id"]).shape[0]
     steps = {name: median_of([run[1][name] for run in runs]) for name in runs[0][1]}
-    print(f"vandrel-risk --key-rates, {args.positions:,} positions, Parquet in and out ({rows:,} rows written), in this "
-          f"process: end to end {spread([run[0] for run in runs])} s (target 20 s); the run's own steps (medians): "
+    print(f"vandrel-risk --key-rates, {args.positions:,} positions, Parquet in and out ({rows:,} rows written), "
+          f"in this process: end to end {spread([run[0] for run in runs])} s (target 20 s); the run's own steps "
+          "(medians): "
           + ", ".join(f"{name} {value:.1f} s" for name, value in steps.items())
           + f"; the rest (start, the market's own instruments, hedge, writing) "
           f"{median_of([run[0] - run[1]['all'] for run in runs]):.1f} s; "
@@ -559,7 +568,8 @@ def main() -> None:
     if args.engine_once:
         engine_once(args.engine_once)
         return
-    chosen = [name for name in PARTS if name not in args.skip and (not args.only or name in args.only)]
+    chosen = [name for name in PARTS
+              if name not in args.skip and (name in args.only if args.only else name != "callgrind")]
 
     print(f"Machine: {machine()}")
     print(f"Load average at the start: {load()}")

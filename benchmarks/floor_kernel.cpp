@@ -407,8 +407,9 @@ public:
 private:
     std::int64_t settlement(std::size_t row, const Calendar& calendar) const {
         const Tenor& lag = _in.tenors[static_cast<std::size_t>(_in.settlement_lag[row])];
-        return calendar.adjust(add_months(civil(_in.market_date), 12 * lag.years + lag.months, lag.days + 7 * lag.weeks),
-                               _in.bdc[row]);
+        const std::int64_t moved =
+            add_months(civil(_in.market_date), 12 * lag.years + lag.months, lag.days + 7 * lag.weeks);
+        return calendar.adjust(moved, _in.bdc[row]);
     }
 
     // The sums of the flows' discounted amounts on every curve, of their
@@ -441,7 +442,8 @@ private:
     void curve_figures(double target, double reference, double accrued, double* out) {
         const double base = _values[0];
         const double amounts = _amounts;
-        const double spread = newton(target, [base, amounts](double s) { return std::pair{base + s * amounts, amounts}; });
+        const double spread =
+            newton(target, [base, amounts](double s) { return std::pair{base + s * amounts, amounts}; });
         const double up = _values[1] + spread * _amounts;
         const double down = _values[2] + spread * _amounts;
         out[4] = 1e4 * spread;
@@ -563,7 +565,9 @@ private:
                                  std::min(periods * remaining->year_fraction, 1.0)};
         const double quote = _in.quote[row];
         const std::int64_t quote_type = _in.quote_type[row];
-        const double dirty = quote_type == rate ? price_at(quote).first : quote_type == clean_price ? quote + accrued : quote;
+        const double dirty = quote_type == rate          ? price_at(quote).first
+                             : quote_type == clean_price ? quote + accrued
+                                                         : quote;
         const double clean = quote_type == clean_price ? quote : dirty - accrued;
         out[0] = clean;
         out[1] = dirty;
