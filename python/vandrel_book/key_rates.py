@@ -109,12 +109,6 @@ def key_rate_columns(table: pd.DataFrame) -> list[str]:
     return [name for name in table.columns if name.startswith(COLUMN_PREFIX) and name.endswith(MONEY)]
 
 
-def money_figures(units: pd.DataFrame, face: np.ndarray) -> dict[str, np.ndarray]:
-    """The key-rate columns of a per-unit table at each position's face."""
-    return {name.removesuffix(UNIT) + MONEY: units[name].to_numpy(dtype=float) * face
-            for name in units.columns if name.startswith(COLUMN_PREFIX)}
-
-
 class HedgeError(ValueError):
     """The curve instruments cannot hedge the book: one could not be valued, or their key-rate
     DV01s do not span the book's.

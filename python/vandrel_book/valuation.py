@@ -142,28 +142,27 @@ def unit_table(instruments: pd.DataFrame, data: MarketData, threads: int) -> pd.
     return table
 
 
-def table_columns(key_rate_columns: list[str]) -> list[str]:
-    """TABLE_COLUMNS with the key-rate ones after the other figures."""
-    return [name for name in TABLE_COLUMNS if name != "error"] + key_rate_columns + ["error"]
-
-
 def position_table(positions: pd.DataFrame, instruments: pd.DataFrame, units: pd.DataFrame) -> pd.DataFrame:
     """TABLE_COLUMNS (and the key-rate columns of ``units``) per position: terms and per-unit
     figures of its instrument, money figures at its face."""
-    keys = positions["instrument"].to_numpy()
-    unit = units.reindex(keys)
-    terms = instruments.reindex(keys)
+    # Each position's row in the per-unit and terms tables, taken column by column.
+    unit_rows = units.index.get_indexer(positions["instrument"].to_numpy())
+    term_rows = instruments.index.get_indexer(positions["instrument"].to_numpy())
     face = positions["face"].to_numpy(dtype=float)
 
     def per_unit(name: str) -> np.ndarray:
-        return unit[name].to_numpy(dtype=float)
+        return units[name].to_numpy(dtype=float)[unit_rows]
 
-    table = pd.DataFrame({
+    def term(name: str) -> np.ndarray:
+        return instruments[name].to_numpy()[term_rows]
+
+    key_rate_units = [name for name in units.columns if name.startswith(key_rates.COLUMN_PREFIX)]
+    columns = {
         "position_id": positions["position_id"].to_numpy(),
         "instrument_id": positions["instrument_id"].to_numpy(),
-        "kind": terms["kind"].to_numpy(),
-        "maturity_date": terms["maturity_date"].to_numpy(),
-        "coupon_dec": terms["coupon"].to_numpy(dtype=float),
+        "kind": term("kind"),
+        "maturity_date": term("maturity_date"),
+        "coupon_dec": term("coupon").astype(float),
         "face_money": face,
         "clean_price_unit": per_unit("clean_price_unit"),
         "dirty_price_unit": per_unit("dirty_price_unit"),
@@ -177,10 +176,11 @@ def position_table(positions: pd.DataFrame, instruments: pd.DataFrame, units: pd
         "duration_years": per_unit("duration_years"),
         "convexity_years2": per_unit("convexity_years2"),
         "dv01_money": per_unit("clean_price_unit") * face * per_unit("duration_years") * 0.0001,
-        "error": pd.Series(unit["error"].to_numpy(), index=positions.index, dtype=object),
-    }, index=positions.index)
-    by_key_rate = key_rates.money_figures(unit, face)
-    return table.assign(**by_key_rate)[table_columns(list(by_key_rate))]
+        **{name.removesuffix(key_rates.UNIT) + key_rates.MONEY: per_unit(name) * face for name in key_rate_units},
+        # Object, so that a valued position's error stays None.
+        "error": pd.Series(units["error"].to_numpy(dtype=object)[unit_rows], index=positions.index, dtype=object),
+    }
+    return pd.DataFrame(columns, index=positions.index)
 
 
 def value_partition(data: MarketData, partition: Partition, threads: int | None = None) -> pd.DataFrame:
@@ -243,13 +243,13 @@ def _refuse_non_finite(table: pd.DataFrame, exempt: list[str]) -> pd.DataFrame:
     into a row that could not be valued: no figures, and an error naming the figures, whatever gave them."""
     figures = [name for name in table.columns if name not in DESCRIPTIVE]
     checked = [name for name in figures if name not in exempt]
-    values = table[checked].to_numpy(dtype=float)
-    bad = ~np.isfinite(values) & table["error"].isna().to_numpy()[:, np.newaxis]
-    rows = np.flatnonzero(bad.any(axis=1))
+    valued = table["error"].isna().to_numpy()
+    bad = {name: ~np.isfinite(table[name].to_numpy(dtype=float)) & valued for name in checked}
+    rows = np.flatnonzero(np.logical_or.reduce(list(bad.values()))) if bad else np.array([], dtype=int)
     if len(rows) == 0:
         return table
     errors = ["the valuation gave non-finite figures: " + ", ".join(
-        f"{name} {value}" for name, value, wrong in zip(checked, values[row], bad[row]) if wrong) for row in rows]
+        f"{name} {table[name].iloc[row]}" for name in checked if bad[name][row]) for row in rows]
     table = table.copy()
     table.iloc[rows, [table.columns.get_loc(name) for name in figures]] = np.nan
     table.iloc[rows, table.columns.get_loc("error")] = errors
