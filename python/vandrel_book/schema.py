@@ -212,7 +212,8 @@ class _Checker:
         return values.iloc[self._row_of].reset_index(drop=True)
 
     def report(self, mask: Any, column: str | None, reason: str | Callable[[int], str]) -> None:
-        """A problem for each row of mask; reason is one text, or the text for a row position."""
+        """A problem for each row of mask, and every row of the input like it; reason is one text, or
+        the text for a row position of the table checked."""
         mask = np.asarray(mask, dtype=bool)
         if not mask.any():
             return
