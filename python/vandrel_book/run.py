@@ -171,11 +171,13 @@ def partitions(book: Book, size: int = PARTITION_SIZE) -> list[Partition]:
     """
     if size < 1:
         raise ValueError(f"a partition holds at least one position, not {size}")
+    # A copy keeps the columns of one type together, for the rows taken out for every partition.
+    instruments = book.instruments.copy()
     slices = []
     for start in range(0, len(book.positions), size):
         positions = book.positions.iloc[start:start + size]
         held = pd.unique(positions["instrument"].to_numpy())
-        slices.append(Partition(positions, book.instruments.loc[held]))
+        slices.append(Partition(positions, instruments.loc[held]))
     return slices
 
 

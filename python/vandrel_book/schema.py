@@ -7,6 +7,7 @@ is computed and raised together as one :class:`InputError`.
 
 from __future__ import annotations
 
+import copy
 import dataclasses
 import datetime as dt
 import pathlib
@@ -186,25 +187,55 @@ class _Checker:
         self.problems: list[Problem] = []
         self.rows = len(table)
         self._parsed: dict[tuple[str, str], Any] = {}
+        # Problems of a whole column, noted once: ("missing" or "repeated", column).
+        self._noted: set[tuple[str, str]] = set()
+        # The row of self.table that each row of the input is: itself, but in a checker of alike().
+        self._row_of = np.arange(self.rows)
+
+    def alike(self, names: Iterable[str]) -> _Checker:
+        """A checker of the distinct rows of the table in these columns (rows the same in each, in
+        type and bits), each the first row of its kind: it parses and checks each once, and notes
+        with this checker's problems a problem of one for every row like it, in row order.
+        every() gives its values back for every row."""
+        row_of = _alike_rows(self.table[[name for name in names if name in self.table.columns]])
+        first = np.flatnonzero(~pd.Series(row_of).duplicated().to_numpy())
+        # A copy shares the problems, and the notes of whole columns.
+        checker = copy.copy(self)
+        checker.table = self.table.iloc[first].reset_index(drop=True)
+        checker.rows = len(first)
+        checker._parsed = {}
+        checker._row_of = row_of
+        return checker
+
+    def every(self, values: pd.Series) -> pd.Series:
+        """Values of the rows checked given back for every row of the input."""
+        return values.iloc[self._row_of].reset_index(drop=True)
 
     def report(self, mask: Any, column: str | None, reason: str | Callable[[int], str]) -> None:
-        """A problem for each row of mask; reason is one text, or the text for a row position."""
-        for position in np.flatnonzero(np.asarray(mask, dtype=bool)).tolist():
-            text = reason if isinstance(reason, str) else reason(position)
+        """A problem for each row of mask, and every row of the input like it; reason is one text, or
+        the text for a row position of the table checked."""
+        mask = np.asarray(mask, dtype=bool)
+        if not mask.any():
+            return
+        for position in np.flatnonzero(mask[self._row_of]).tolist():
+            text = reason if isinstance(reason, str) else reason(int(self._row_of[position]))
             self.problems.append(Problem(self.source, position + 1, column, text))
+
+    def _note_once(self, what: str, name: str, reason: str) -> None:
+        if (what, name) not in self._noted:
+            self._noted.add((what, name))
+            self.problems.append(Problem(self.source, None, name, reason))
 
     def has(self, name: str, required: bool) -> bool:
         if name in self.table.columns:
             return True
-        if required and ("missing", name) not in self._parsed:
-            self._parsed["missing", name] = True
-            self.problems.append(Problem(self.source, None, name, "missing column"))
+        if required:
+            self._note_once("missing", name, "missing column")
         return False
 
     def _once(self, what: str, name: str, parse: Callable[[pd.Series], Any]) -> Any:
-        if name in self._repeated and ("repeated", name) not in self._parsed:
-            self._parsed["repeated", name] = True
-            self.problems.append(Problem(self.source, None, name, "the column is repeated: give it once"))
+        if name in self._repeated:
+            self._note_once("repeated", name, "the column is repeated: give it once")
         if (what, name) not in self._parsed:
             raw = self.table[name] if name in self.table.columns else pd.Series(
                 [None] * self.rows, index=self.table.index, dtype=object)
@@ -221,7 +252,12 @@ class _Checker:
 
     def text(self, name: str) -> pd.Series:
         """Stripped text, "" where blank."""
-        return self._once("text", name, lambda raw: raw.astype(object).where(raw.notna(), "").astype(str).str.strip())
+        def parse(raw: pd.Series) -> pd.Series:
+            if isinstance(raw.dtype, pd.StringDtype):
+                # Text already: trimmed where it lies, with no object for each value.
+                return raw.astype(str).fillna("").str.strip()
+            return raw.astype(object).where(raw.notna(), "").astype(str).str.strip()
+        return self._once("text", name, parse)
 
     def blank(self, name: str) -> np.ndarray:
         """Where the column has no value: an empty cell, None, or NaN (pandas' missing marker)."""
@@ -243,7 +279,11 @@ class _Checker:
         def parse(raw: pd.Series) -> pd.Series:
             blank = self.blank(name)
             if self._is_text(raw) or pd.api.types.is_bool_dtype(raw.dtype):
-                values = pd.to_numeric(self.text(name).where(~blank, None), errors="coerce").astype(float)
+                # Few distinct values in many rows: each is parsed once.
+                codes, distinct = pd.factorize(self.text(name))
+                texts = pd.Series(distinct)
+                parsed = pd.to_numeric(texts.where(texts.ne(""), None), errors="coerce").astype(float)
+                values = pd.Series(parsed.to_numpy()[codes], index=self.table.index)
             else:
                 values = raw.astype(float)
             bad = ~blank & ~np.isfinite(values.to_numpy())
@@ -283,6 +323,35 @@ class _Checker:
             self.report(unknown[codes], name, lambda i: f"unknown {what} {echo(raw.iloc[i])}: one of {listed}")
             return pd.Series(canonical[codes], index=self.table.index, dtype=object)
         return self._once("choice", name, parse)
+
+
+def _value_codes(column: pd.Series) -> np.ndarray:
+    """An integer for each value, equal where the values are the same: text for text, bits for
+    numbers and dates, -1 for any missing value. Values of other types (objects, say, where hashing
+    takes 1 for 1.0 or True) are each taken for a value of their own."""
+    dtype = column.dtype
+    if isinstance(dtype, pd.CategoricalDtype):
+        return column.cat.codes.to_numpy()
+    if isinstance(dtype, pd.StringDtype) or (dtype == object and set(map(type, column[column.notna()])) <= {str}):
+        return pd.factorize(column)[0]
+    if isinstance(dtype, np.dtype) and dtype.kind in "biumMf" and dtype.itemsize in (1, 2, 4, 8):
+        # Bits: 0.0 and -0.0 are different values (printed differently).
+        return pd.factorize(column.to_numpy().view(f"u{dtype.itemsize}"))[0]
+    return np.arange(len(column))
+
+
+def _alike_rows(table: pd.DataFrame) -> np.ndarray:
+    """For each row, the distinct row of the table it is (numbered in order of first appearance)."""
+    key, span = np.zeros(len(table), dtype=np.int64), 1
+    for _, column in table.items():
+        codes = _value_codes(column)
+        size = int(codes.max(initial=-1)) + 2
+        if span * size >= 2**62:
+            key = pd.factorize(key)[0]
+            span = int(key.max(initial=0)) + 1
+        # -1 is a missing value.
+        key, span = key * size + codes + 1, span * size
+    return pd.factorize(key)[0]
 
 
 def _names(names: Iterable[str]) -> dict[str, str]:
@@ -518,8 +587,10 @@ def check_book(table: pd.DataFrame, source: str, market: Market, market_date: dt
     for name in ("position_id", "instrument_id", "face"):
         check.has(name, True)
     position_ids = _check_unique(check, "position_id")
-    instrument_ids = check.text("instrument_id")
-    check.require("instrument_id", everywhere)
+    # Positions on one instrument repeat its columns: each distinct row of them is checked once.
+    distinct = check.alike(["instrument_id", *TERMS])
+    instrument_ids = distinct.text("instrument_id")
+    distinct.require("instrument_id", np.ones(distinct.rows, dtype=bool))
     face = check.number("face")
     check.require("face", everywhere)
     check.report(face.eq(0).to_numpy(), "face", "a position's face amount cannot be 0")
@@ -529,19 +600,20 @@ def check_book(table: pd.DataFrame, source: str, market: Market, market_date: dt
     # A repeated or missing market id is a problem of the market: positions see the first instrument of an id.
     ids = market.instruments["id"]
     market_terms = market.instruments[ids.ne("").to_numpy() & ~ids.duplicated().to_numpy()].set_index("id")
-    gives_terms = ~np.logical_and.reduce([check.blank(name) for name in TERMS if name not in ("quote", "quote_type")])
+    gives_terms = ~np.logical_and.reduce([distinct.blank(name) for name in TERMS
+                                          if name not in ("quote", "quote_type")])
     in_market = instrument_ids.isin(market_terms.index).to_numpy()
-    check.report(gives_terms & in_market, "instrument_id",
-                 "names a market instrument and also gives terms: give one or the other")
+    distinct.report(gives_terms & in_market, "instrument_id",
+                    "names a market instrument and also gives terms: give one or the other")
     unknown = ~gives_terms & ~in_market & instrument_ids.ne("").to_numpy()
-    check.report(unknown, "instrument_id", lambda i: f"{echo(instrument_ids.iloc[i])} is not a market instrument and "
-                                                     "the row gives no terms")
+    distinct.report(unknown, "instrument_id", lambda i: f"{echo(instrument_ids.iloc[i])} is not a market instrument "
+                                                        "and the row gives no terms")
     own = gives_terms & ~in_market
     held = in_market & ~gives_terms
-    terms = check_terms(check, own)
+    terms = check_terms(distinct, own)
     # A position on a market instrument takes its terms, and its quote unless it has one of its own.
     terms.loc[held] = market_terms.loc[instrument_ids[held], terms.columns].set_axis(terms.index[held])
-    quotes = check_quotes(check, terms, own, held, market_date)
+    quotes = check_quotes(distinct, terms, own, held, market_date)
     market_quoted = pd.Series(held, index=terms.index) & quotes["quote_type"].eq("")
     market_quotes = market_terms.loc[instrument_ids[market_quoted], ["quote", "quote_type"]]
     quotes.loc[market_quoted] = market_quotes.set_axis(terms.index[market_quoted])
@@ -550,8 +622,8 @@ def check_book(table: pd.DataFrame, source: str, market: Market, market_date: dt
     key = terms.groupby(TERMS, sort=False, dropna=False).ngroup()
     first = ~key.duplicated().to_numpy()
     instruments = terms.loc[first, TERMS].set_axis(key[first].to_numpy())
-    positions = pd.DataFrame({"position_id": position_ids, "instrument_id": instrument_ids, "face": face,
-                              "instrument": key})
+    positions = pd.DataFrame({"position_id": position_ids, "instrument_id": distinct.every(instrument_ids),
+                              "face": face, "instrument": distinct.every(key)})
     return Book(positions, instruments, source), check.problems
 
 

@@ -212,6 +212,44 @@ def test_a_dataframe_repeating_a_column_is_refused():
     assert refused.value.problems == [Problem("book", None, "face", "the column is repeated: give it once")]
 
 
+def thrice(book):
+    """The book three times over, with new position ids."""
+    book = pd.concat([book] * 3, ignore_index=True)
+    book["position_id"] = [f"P{n}" for n in range(1, len(book) + 1)]
+    return book
+
+
+def test_rows_alike_hold_one_instrument_and_have_each_problem_reported():
+    _, once = load_inputs(BOOK_MARKET, book_table(), BOOK_DATE)
+    _, three_times = load_inputs(BOOK_MARKET, thrice(book_table()), BOOK_DATE)
+    pd.testing.assert_frame_equal(three_times.instruments, once.instruments)
+    assert three_times.positions["instrument"].tolist() == once.positions["instrument"].tolist() * 3
+
+    book = thrice(book_table())
+    book.loc[[0, 8], "face"] = "0"
+    book.loc[[2, 10, 18], "kind"] = "note"  # P3's bond in all three
+    with pytest.raises(InputError) as refused:
+        load_inputs(BOOK_MARKET, book, BOOK_DATE)
+    # Check by check, in row order.
+    assert [(p.row, p.column) for p in refused.value.problems] == [(1, "face"), (9, "face"), (3, "kind"), (11, "kind"),
+                                                                  (19, "kind")]
+
+
+@pytest.mark.parametrize("column, values, shown", [
+    ("frequency", pd.Series([-0.0, 0.0, -0.0]), ["not -0", "not 0", "not -0"]),
+    ("kind", pd.Series([True, 1, 1.0], dtype=object), ["unknown kind True", "unknown kind 1:", "unknown kind 1.0"]),
+])
+def test_values_that_only_compare_equal_are_reported_as_given(column, values, shown):
+    book = book_table().iloc[[2, 2, 2]].reset_index(drop=True)  # P3's bond three times
+    book["position_id"] = ["P1", "P2", "P3"]
+    book[column] = values
+    with pytest.raises(InputError) as refused:
+        load_inputs(BOOK_MARKET, book, BOOK_DATE)
+    assert [p.row for p in refused.value.problems] == [1, 2, 3]
+    for problem, text in zip(refused.value.problems, shown):
+        assert text in problem.reason
+
+
 def test_columns_of_categories_are_read_as_their_text():
     book = book_table().astype("category")
     _, checked = load_inputs(BOOK_MARKET, book, BOOK_DATE)
