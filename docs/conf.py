@@ -29,13 +29,9 @@ html_static_path = ["_static"]
 html_css_files = ["vandrel.css"]
 
 # Every example runs, ">>>" blocks outside doctest directives too. Each page of the guide and of the
-# module's reference defines the objects its examples use in a block at its top, as a reader copies
-# them, and so does each example of the job package but those of its schema module, which still run
-# on the hidden objects of doctest_setup.py, given to the package's reference pages fresh for each.
+# module's reference defines the objects its examples use in a block at its top, and each example of
+# the job package defines its own, as a reader copies them: no example runs on hidden objects.
 doctest_test_doctest_blocks = "default"
-_HIDDEN_SETUP_PAGES = "api/vandrel_book/"
-_HIDDEN_SETUP = ".. testsetup:: *\n\n" + "".join(
-    f"   {line}" if line.strip() else "\n" for line in (DOCS / "doctest_setup.py").read_text().splitlines(True))
 
 napoleon_numpy_docstring = True
 napoleon_google_docstring = False
@@ -83,15 +79,12 @@ _STUB_ONLY_PAGES = {"api/vandrel/_enum/index", "api/vandrel/_state/index"}
 
 
 def _edit_source(app, docname, source):  # noqa: ANN001, ARG001 - Sphinx's signature
-    """Keep the stub-only modules out of the navigation; give the job package's reference pages the
-    objects of doctest_setup.py."""
+    """Keep the stub-only modules out of the navigation."""
     if docname == "api/vandrel/index":
         for page in _STUB_ONLY_PAGES:
             source[0] = source[0].replace(f"   /{page}\n", "")
     elif docname in _STUB_ONLY_PAGES:
         source[0] = ":orphan:\n\n" + source[0]
-    elif docname.startswith(_HIDDEN_SETUP_PAGES):
-        source[0] += "\n\n" + _HIDDEN_SETUP
 
 
 def setup(app):  # noqa: ANN001, ANN201

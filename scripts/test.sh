@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs every test: the native unit tests (ctest), the Python tests (pytest), the same against the
+# Runs every test: the native unit tests (ctest), the Python tests (pytest) and the book package's
+# docstring examples each on its own, the same tests against the
 # manylinux wheel installed outside the source tree (scripts/test-wheel.sh), the documentation's
 # build (warnings are errors) and its examples, then ctest and pytest again built with
 # AddressSanitizer and UndefinedBehaviorSanitizer (scripts/test-sanitized.sh).
@@ -13,6 +14,9 @@ ctest --test-dir build/native --output-on-failure
 
 echo "== Python tests"
 python -m pytest -q
+echo "== The book package's examples, each docstring's on its own, as a reader copies it"
+(cd /tmp && python -m pytest -q -p no:cacheprovider --doctest-modules --pyargs vandrel_book \
+    -o doctest_optionflags="ELLIPSIS IGNORE_EXCEPTION_DETAIL")
 
 bash scripts/test-wheel.sh
 

@@ -677,8 +677,10 @@ def load_inputs(market: TableSource, book: TableSource, market_date: dt.date) ->
 
     Examples
     --------
+    >>> import datetime as dt
     >>> import pandas as pd
-    >>> from vandrel_book import InputError, load_inputs
+    >>> from vandrel_book import InputError, example_market_path, load_inputs
+    >>> MARKET = example_market_path()
     >>> book = pd.DataFrame({"position_id": ["P1", "P2"], "instrument_id": ["T 4.000 02/15/34", "T 4.000 02/15/34"],
     ...                      "face": [1e6, -250_000]})
     >>> market, checked = load_inputs(MARKET, book, dt.date(2024, 3, 28))
