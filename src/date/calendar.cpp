@@ -78,6 +78,18 @@ Date modified_following(const Date& date, const HolidayCalendar& cal) {
     return next.month() == date.month() ? next : preceeding(date, cal);
 }
 
+Date add_business_days(const Date& date, std::int32_t count, const HolidayCalendar& cal) {
+    if (count == 0) {
+        return following(date, cal);
+    }
+    const int step = count > 0 ? 1 : -1;
+    Date current = date;
+    for (std::int32_t left = count; left != 0; left -= step) {
+        current = step_to_bday(Dates::from_serial_day(Dates::serial_day(current) + step), cal, step);
+    }
+    return current;
+}
+
 Date apply_bdc(const Date& date, const HolidayCalendar& cal,
                const dates::enums::BusinessDayConvention& bdc) {
     // Every schedule moves its key dates without adjustment: no need to look at the calendar.

@@ -45,6 +45,11 @@ Date following(const Date& date, const HolidayCalendar& cal);
 Date preceeding(const Date& date, const HolidayCalendar& cal);
 Date modified_following(const Date& date, const HolidayCalendar& cal);
 
+// The business day `count` business days after `date` (before it when
+// negative), as settlement counts its days: a count of 0 is `date` itself when
+// a business day, else the next one.
+Date add_business_days(const Date& date, std::int32_t count, const HolidayCalendar& cal);
+
 // Moves a non-business day by the convention; a business day is returned as is.
 // Throws std::invalid_argument for a convention it does not support.
 Date apply_bdc(const Date& date, const HolidayCalendar& cal,

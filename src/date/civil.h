@@ -24,6 +24,10 @@ constexpr std::int64_t serial_day(const Date& date) {
 // the result lies outside the years a civil date can hold.
 Date from_serial_day(std::int64_t serial);
 
+// The month `months` after `year_month` (before it when negative); throws
+// std::overflow_error when it lies outside the years a civil date can hold.
+std::chrono::year_month add_months(const std::chrono::year_month& year_month, std::int64_t months);
+
 // Whole days from `from` to `to` (negative when `to` is earlier).
 inline std::int32_t days_between(const Date& from, const Date& to) {
     return static_cast<std::int32_t>(serial_day(to) - serial_day(from));

@@ -96,21 +96,9 @@ bool Tenor::operator<(const Tenor& other) const {
 
 Dates::Date add_tenor(const Dates::Date& date, const Tenor& tenor, const Calendar::HolidayCalendar& cal,
                       const dates::enums::BusinessDayConvention& bdc) {
-    // Month arithmetic with floor division, so negative counts cross year ends.
-    const std::int64_t month_index =
-        (std::int64_t{static_cast<int>(date.year())} + tenor.years) * 12 +
-        (static_cast<unsigned>(date.month()) - 1) + tenor.months;
-    std::int64_t year = month_index / 12;
-    std::int64_t month0 = month_index % 12;
-    if (month0 < 0) {
-        month0 += 12;
-        --year;
-    }
-    if (year < Dates::min_year || year > Dates::max_year) {
-        Dates::throw_out_of_years();
-    }
-    const Dates::Date moved = Dates::make_date(static_cast<int>(year), static_cast<unsigned>(month0 + 1),
-                                               static_cast<unsigned>(date.day()));
+    const auto month = Dates::add_months(date.year() / date.month(),
+                                         std::int64_t{tenor.years} * 12 + std::int64_t{tenor.months});
+    const Dates::Date moved = month / date.day();
     const std::int64_t serial =
         Dates::serial_day(moved) + tenor.days + 7 * std::int64_t{tenor.weeks};
     return Calendar::apply_bdc(Dates::from_serial_day(serial), cal, bdc);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include "date/day_count.h"
 
@@ -14,9 +15,13 @@ using rates::enums::RATE;
 Bill::Bill(const std::string& issuer, const std::string& currency, const Date& issue_date, const Date& maturity_date,
            const dates::enums::BusinessDayConvention& bdc, const dates::enums::DayCountMethod& dcm,
            const std::string& calendar, const double& quote, const rates::enums::QuoteType& quote_type,
-           double notional, const Tenor& settlement_lag)
+           double notional, const Tenor& settlement_lag, const Conventions& conventions)
     : DebtInstrument(issuer, currency, issue_date, maturity_date, bdc, dcm, calendar, quote, quote_type, notional,
-                     settlement_lag) {}
+                     settlement_lag, conventions) {
+    if (conventions.accrual == Accrual::icma) {
+        throw std::invalid_argument("A bill pays no coupon: ACT/ACT ICMA accrual is for bonds");
+    }
+}
 
 SimpleSchedule Bill::schedule(const EvaluationContext& ctx) {
     const Date ref_date = _reference_date(ctx);

@@ -11,10 +11,14 @@ namespace LinearInstruments {
 
 class Bill : public DebtInstrument {
 public:
+    // A bill has no coupon dates: their rule is not read. Throws
+    // std::invalid_argument for ICMA accrual, a coupon bond's, and as
+    // DebtInstrument does.
     Bill(const std::string& issuer, const std::string& currency, const Dates::Date& issue_date,
          const Dates::Date& maturity_date, const dates::enums::BusinessDayConvention& bdc,
          const dates::enums::DayCountMethod& dcm, const std::string& calendar, const double& quote,
-         const rates::enums::QuoteType& quote_type, double notional, const Tenor& settlement_lag);
+         const rates::enums::QuoteType& quote_type, double notional, const Tenor& settlement_lag,
+         const Conventions& conventions = {});
 
     // One row from the reference date (the later of settlement and issue date)
     // to maturity, at full double precision. Throws "Settlement Date is past

@@ -16,13 +16,15 @@ Bond::Bond(const std::string& issuer, const std::string& currency, const Date& i
            const Date& maturity_date, const dates::enums::BusinessDayConvention& bdc,
            const dates::enums::DayCountMethod& dcm, const std::string& calendar, const double& quote,
            const double& coupon_rate, const QuoteType& quote_type, double notional, const Tenor& settlement_lag,
-           const Tenor& pay_freq, const YieldCalcType& yield_type)
+           const Tenor& pay_freq, const YieldCalcType& yield_type, const Conventions& conventions)
     : DebtInstrument(issuer, currency, issue_date, maturity_date, bdc, dcm, calendar, quote, quote_type, notional,
-                     settlement_lag),
+                     settlement_lag, conventions),
       dated_date(dated_date),
       coupon_rate(coupon_rate),
       pay_freq(pay_freq),
-      yield_type(yield_type) {}
+      yield_type(yield_type),
+      _coupon_grid(conventions.coupon_dates == CouponDates::forward ? dated_date : maturity_date, pay_freq,
+                   conventions.coupon_dates) {}
 
 SimpleSchedule Bond::schedule(const EvaluationContext& ctx) { return _remaining_schedule(ctx); }
 
@@ -46,7 +48,7 @@ const SimpleSchedule& Bond::_remaining_schedule(const EvaluationContext& ctx) {
         // Only the period that contains settlement is cut.
         accrual_start = std::max(accrual_start, settlement_date);
         adj_schedule.emplace_back(accrual_start, accrual_end, Dates::days_between(accrual_start, accrual_end),
-                                  Calendar::year_frac(accrual_start, accrual_end, get_dcm()), pay_date);
+                                  _accrual_fraction(accrual_start, accrual_end), pay_date);
     }
     _schedule.emplace(ctx.market_date, std::move(adj_schedule));
     _caches_changed();
@@ -65,7 +67,7 @@ const PayFlows& Bond::cached_unit_flows(const EvaluationContext& ctx) {
     PayFlows result;
     for (std::size_t index = 0; index < remaining.size(); ++index) {
         const auto& [accrual_start, accrual_end, day_count, accrual_yf, pay_date] = remaining[index];
-        const double yf = Calendar::year_frac(settlement_date, pay_date, get_dcm());
+        const double yf = Calendar::year_frac(settlement_date, pay_date, time_day_count());
         double cash_flow = coupon_rate * accrual_yf;
         // The first payment also returns what the buyer paid for accrued interest.
         if (index == 0) {
@@ -101,7 +103,7 @@ double Bond::unit_accrued_interests(const EvaluationContext& ctx) {
             }
             prev_cpn = key_date;
         }
-        accrued = coupon_rate * Calendar::year_frac(prev_cpn, settlement_date, get_dcm());
+        accrued = coupon_rate * _accrual_fraction(prev_cpn, settlement_date);
     }
     _unit_accrued.emplace(_cache_generation(), accrued);
     return accrued;
@@ -170,7 +172,10 @@ double Bond::yield_to_dirty_price(double yield_rate, const EvaluationContext& ct
 }
 
 double Bond::dirty_price_to_yield(double dp, const EvaluationContext& ctx) {
-    return Solvers::new_raph_solve([this, &ctx](double x) { return yield_to_dirty_price(x, ctx); }, dp, 1e-9,
+    // A market's yield is quoted to its last decimal: under ICMA the search goes on to 1e-12 of the price,
+    // which holds the yield to 1e-10 even months from maturity, where a yield moves the price least.
+    const double tolerance = get_conventions().accrual == Accrual::icma ? 1e-12 : 1e-9;
+    return Solvers::new_raph_solve([this, &ctx](double x) { return yield_to_dirty_price(x, ctx); }, dp, tolerance,
                                    1000000.0, 0.05, 1e-6);
 }
 
@@ -180,6 +185,9 @@ double Bond::dirty_price_to_yield(double dp, const EvaluationContext& ctx) {
 // coupon count is checked first: a frequency it refuses (days, weeks) can make
 // schedules of millions of rows, built for nothing.
 double Bond::_street_dirty_price(double yield_rate, const EvaluationContext& ctx) {
+    if (get_conventions().accrual == Accrual::icma) {
+        return _icma_dirty_price(yield_rate, ctx);
+    }
     const int periods = _get_yearly_payments();
     const SimpleSchedule& remaining = _remaining_schedule(ctx);
     if (remaining.empty()) {
@@ -201,6 +209,39 @@ double Bond::_street_dirty_price(double yield_rate, const EvaluationContext& ctx
     return std::pow(df, yf) * (term1 + term2 + term3 + term4);
 }
 
+// Under ICMA accrual: each remaining coupon as its period pays it (an odd one
+// too, the first in full) and the redemption with the last, discounted at
+// y / periods a period, compounded, over the periods from settlement to its
+// coupon date: w + k for the k-th, w the ICMA share of a period to the first.
+// The last period compounds too. Payment dates moved off holidays change no
+// discount period.
+double Bond::_icma_dirty_price(double yield_rate, const EvaluationContext& ctx) {
+    const int periods = _get_yearly_payments();
+    const SimpleSchedule& remaining = _remaining_schedule(ctx);
+    if (remaining.empty()) {
+        return 0.0;
+    }
+    // The remaining periods are the last of the full schedule, each in full.
+    const SimpleSchedule& full_schedule = _full_schedule_of(ctx);
+    const std::size_t first = full_schedule.size() - remaining.size();
+    const double to_first =
+        periods * _coupon_grid.icma_year_fraction(get_settlement_date(ctx), std::get<1>(remaining.front()));
+    const double df = 1 / (1 + yield_rate / periods);
+    double coupons = 0.0;
+    for (std::size_t index = full_schedule.size(); index-- > first;) {
+        coupons = coupons * df + coupon_rate * std::get<3>(full_schedule[index]);
+    }
+    const double redemption = std::pow(df, static_cast<double>(remaining.size() - 1));
+    return std::pow(df, to_first) * (coupons + redemption);
+}
+
+double Bond::_accrual_fraction(const Date& from, const Date& to) const {
+    if (get_conventions().accrual == Accrual::icma) {
+        return _coupon_grid.icma_year_fraction(from, to);
+    }
+    return Calendar::year_frac(from, to, get_dcm());
+}
+
 Bond::Caches Bond::caches() const { return {_full_schedule, _schedule, _yearly_payments, _flows}; }
 
 void Bond::restore_caches(const Caches& caches) {
@@ -213,8 +254,21 @@ void Bond::restore_caches(const Caches& caches) {
 
 const SimpleSchedule& Bond::_full_schedule_of(const EvaluationContext& ctx) {
     if (!_full_schedule) {
-        _full_schedule = Schedules::simple_schedule(dated_date, get_maturity_date(), pay_freq, get_bdc(), get_dcm(),
-                                                    _holiday_calendar(ctx));
+        const Conventions& conventions = get_conventions();
+        if (conventions.coupon_dates == CouponDates::forward && conventions.accrual == Accrual::day_count) {
+            _full_schedule = Schedules::simple_schedule(dated_date, get_maturity_date(), pay_freq, get_bdc(),
+                                                        get_dcm(), _holiday_calendar(ctx));
+        } else {
+            // By a day count, rows carry single-precision fractions as the library's own schedules do: a bond
+            // whose coupon dates are the same back from its maturity has the same rows.
+            const bool icma = conventions.accrual == Accrual::icma;
+            const auto row_fraction = [this, icma](const Date& from, const Date& to) {
+                const double fraction = _accrual_fraction(from, to);
+                return icma ? fraction : static_cast<double>(static_cast<float>(fraction));
+            };
+            _full_schedule = Schedules::coupon_schedule(_coupon_grid, dated_date, get_maturity_date(), get_bdc(),
+                                                        _holiday_calendar(ctx), row_fraction);
+        }
         _caches_changed();
     }
     return *_full_schedule;

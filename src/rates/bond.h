@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/context.h"
+#include "rates/coupon_grid.h"
 #include "rates/instruments.h"
 
 namespace LinearInstruments {
@@ -17,15 +18,17 @@ namespace LinearInstruments {
 // Schedules, flows and the yearly payment count are cached: the full schedule
 // and the payment count once for the life of the object (the calendar of the
 // first context decides), the remaining schedule and the flows by market date
-// alone.
+// alone. Its conventions (see Conventions) lay out its coupon dates, measure
+// its accrual and count its settlement lag.
 class Bond : public DebtInstrument {
 public:
+    // Throws as DebtInstrument does.
     Bond(const std::string& issuer, const std::string& currency, const Dates::Date& issue_date,
          const Dates::Date& dated_date, const Dates::Date& maturity_date,
          const dates::enums::BusinessDayConvention& bdc, const dates::enums::DayCountMethod& dcm,
          const std::string& calendar, const double& quote, const double& coupon_rate,
          const rates::enums::QuoteType& quote_type, double notional, const Tenor& settlement_lag,
-         const Tenor& pay_freq, const rates::enums::YieldCalcType& yield_type);
+         const Tenor& pay_freq, const rates::enums::YieldCalcType& yield_type, const Conventions& conventions = {});
 
     // The periods left after settlement, the one containing settlement cut to
     // start there; the full schedule when settlement is on or before the dated
@@ -56,7 +59,8 @@ public:
     // Dirty price per unit of face at the given yield under the bond's yield
     // convention; other conventions throw "Yield Calculation: <number> is not supported".
     double yield_to_dirty_price(double yield_rate, const EvaluationContext& ctx);
-    // The yield whose dirty price is `dp`, by Newton-Raphson from 0.05.
+    // The yield whose dirty price is `dp`, by Newton-Raphson from 0.05, to within
+    // 1e-9 of the price (1e-12 under ICMA accrual).
     double dirty_price_to_yield(double dp, const EvaluationContext& ctx);
 
     // Everything the bond has cached, for saving it and restoring it exactly.
@@ -95,12 +99,17 @@ private:
     // Coupons per year; throws "PayFreq is not supported for Yield Componding
     // computations" for a period that is not a whole year or 1 to 12 months.
     int _get_yearly_payments();
+    // The year fraction of accrual from `from` to `to`: by ACT/ACT ICMA over the
+    // coupon grid or by the day count, as the conventions say.
+    double _accrual_fraction(const Dates::Date& from, const Dates::Date& to) const;
     double _street_dirty_price(double yield_rate, const EvaluationContext& ctx);
+    double _icma_dirty_price(double yield_rate, const EvaluationContext& ctx);
 
     Dates::Date dated_date;
     double coupon_rate;
     Tenor pay_freq;
     rates::enums::YieldCalcType yield_type;
+    Schedules::CouponGrid _coupon_grid;
     std::optional<SimpleSchedule> _full_schedule;
     std::optional<std::pair<Dates::Date, SimpleSchedule>> _schedule;
     std::optional<int> _yearly_payments;

@@ -12,7 +12,7 @@ DebtInstrument::DebtInstrument(const std::string& issuer, const std::string& cur
                                const Dates::Date& maturity_date, const dates::enums::BusinessDayConvention& bdc,
                                const dates::enums::DayCountMethod& dcm, const std::string& calendar,
                                const double& quote, const rates::enums::QuoteType& quote_type, double notional,
-                               const Tenor& settlement_lag)
+                               const Tenor& settlement_lag, const Conventions& conventions)
     : issuer(issuer),
       currency(currency),
       issue_date(issue_date),
@@ -23,13 +23,27 @@ DebtInstrument::DebtInstrument(const std::string& issuer, const std::string& cur
       settlement_lag(settlement_lag),
       quote(quote),
       quote_type(quote_type),
-      notional(notional) {}
+      notional(notional),
+      conventions(conventions) {
+    const bool days_only = settlement_lag.weeks == 0 && settlement_lag.months == 0 && settlement_lag.years == 0;
+    if (conventions.lag == LagDays::business && !days_only) {
+        throw std::invalid_argument("A settlement lag in business days is a count of days, not " +
+                                    settlement_lag.value);
+    }
+}
+
+dates::enums::DayCountMethod DebtInstrument::time_day_count() const {
+    return conventions.accrual == Accrual::icma ? dates::enums::ACT_365F : dcm;
+}
 
 Dates::Date DebtInstrument::get_settlement_date(const EvaluationContext& ctx) {
     if (_settlement_date && _settlement_date->first == ctx.market_date) {
         return _settlement_date->second;
     }
-    const Dates::Date settlement_date = add_tenor(ctx.market_date, settlement_lag, _holiday_calendar(ctx), bdc);
+    const Calendar::HolidayCalendar& cal = _holiday_calendar(ctx);
+    const Dates::Date settlement_date = conventions.lag == LagDays::business
+                                            ? Calendar::add_business_days(ctx.market_date, settlement_lag.days, cal)
+                                            : add_tenor(ctx.market_date, settlement_lag, cal, bdc);
     _settlement_date.emplace(ctx.market_date, settlement_date);
     _caches_changed();
     return settlement_date;

@@ -14,6 +14,7 @@
 #include "date/tenor.h"
 #include "protos/dates_enums.h"
 #include "protos/rates_enums.h"
+#include "rates/conventions.h"
 #include "rates/schedules.h"
 
 // Taken by the spread and risk measures of the concrete instruments.
@@ -33,10 +34,13 @@ using PayFlows = std::vector<std::tuple<Dates::Date, double, double>>;
 
 class DebtInstrument {
 public:
+    // Throws std::invalid_argument for a settlement lag counted in business
+    // days that is not a count of days.
     DebtInstrument(const std::string& issuer, const std::string& currency, const Dates::Date& issue_date,
                    const Dates::Date& maturity_date, const dates::enums::BusinessDayConvention& bdc,
                    const dates::enums::DayCountMethod& dcm, const std::string& calendar, const double& quote,
-                   const rates::enums::QuoteType& quote_type, double notional, const Tenor& settlement_lag);
+                   const rates::enums::QuoteType& quote_type, double notional, const Tenor& settlement_lag,
+                   const Conventions& conventions = {});
     virtual ~DebtInstrument() = default;
 
     virtual SimpleSchedule schedule(const EvaluationContext& ctx) = 0;
@@ -57,9 +61,14 @@ public:
     const rates::enums::QuoteType& get_quote_type() const { return quote_type; }
     const Tenor& get_settlement_lag() const { return settlement_lag; }
     const double& get_notional() const { return notional; }
+    const Conventions& get_conventions() const { return conventions; }
+    // The day count of times in years that are no accrual (a flow's from
+    // settlement, a curve's): ACT/365F under ICMA accrual, else the day count.
+    dates::enums::DayCountMethod time_day_count() const;
 
-    // The market date moved by the settlement lag (calendar units) and adjusted
-    // by the instrument's convention. Cached by market date alone: a context
+    // The market date moved by the settlement lag: by calendar units, then
+    // adjusted by the instrument's convention, or by business days of its
+    // calendar (see LagDays). Cached by market date alone: a context
     // with the same market date and other calendars gets the cached date.
     Dates::Date get_settlement_date(const EvaluationContext& ctx);
     // Leaves every cache as it is.
@@ -102,6 +111,7 @@ private:
     double quote;
     rates::enums::QuoteType quote_type;
     double notional;
+    Conventions conventions;
     SettlementCache _settlement_date;
     std::uint64_t _generation = 0;
 };

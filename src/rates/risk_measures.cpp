@@ -19,7 +19,7 @@ using YieldCurves::YieldCurve;
 // fetched anew for every valuation.
 template <typename Inst>
 double value_over(Inst& inst, const std::shared_ptr<YieldCurve>& curve, const EvaluationContext& ctx, double spread) {
-    return price_flows_from_curve(PriceTable<Inst>::unit_flows(inst, ctx), curve, ctx, inst.get_dcm(), spread);
+    return price_flows_from_curve(PriceTable<Inst>::unit_flows(inst, ctx), curve, ctx, inst.time_day_count(), spread);
 }
 
 template <typename Inst>

@@ -50,4 +50,26 @@ SimpleSchedule simple_schedule(const Date& start_date, const Date& end_date, con
     return schedule;
 }
 
+SimpleSchedule coupon_schedule(const CouponGrid& grid, const Date& start_date, const Date& end_date,
+                               const dates::enums::BusinessDayConvention& bdc, const Calendar::HolidayCalendar& cal,
+                               const AccrualFraction& accrual_fraction) {
+    SimpleSchedule schedule;
+    if (end_date <= start_date) {
+        return schedule;
+    }
+    auto add_row = [&](const Date& accrual_start, const Date& accrual_end) {
+        schedule.emplace_back(accrual_start, accrual_end, Dates::days_between(accrual_start, accrual_end),
+                              accrual_fraction(accrual_start, accrual_end),
+                              Calendar::apply_bdc(accrual_end, cal, bdc));
+    };
+    std::int64_t index = grid.index_on_or_before(start_date);
+    Date accrual_start = start_date;
+    for (Date next = grid.date(++index); next < end_date; next = grid.date(++index)) {
+        add_row(accrual_start, next);
+        accrual_start = next;
+    }
+    add_row(accrual_start, end_date);
+    return schedule;
+}
+
 }  // namespace Schedules

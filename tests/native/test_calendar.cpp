@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <ostream>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "date/calendar.h"
@@ -105,3 +108,36 @@ TEST(HolidayCalendar, LongHolidayRunsAreStillCrossed) {
     EXPECT_EQ(Calendar::following(make_date(2024, 3, 2), cal), make_date(2024, 4, 1));
     EXPECT_EQ(Calendar::preceeding(make_date(2024, 3, 31), cal), make_date(2024, 2, 26));
 }
+
+struct BusinessDaysCase {
+    const char* name;
+    Dates::Date date;
+    std::int32_t count;
+    Dates::Date expected;
+};
+
+void PrintTo(const BusinessDaysCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class AddBusinessDays : public ::testing::TestWithParam<BusinessDaysCase> {};
+
+// Friday 2024-03-29 is a holiday. Each day counted is a business day; a count of 0 moves only a day that is not one.
+TEST_P(AddBusinessDays, CountsBusinessDaysOfTheCalendar) {
+    const auto& c = GetParam();
+    const HolidayCalendar cal("HOL", {make_date(2024, 3, 29)}, {std::chrono::Saturday, std::chrono::Sunday});
+    EXPECT_EQ(Calendar::add_business_days(c.date, c.count, cal), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, AddBusinessDays,
+    ::testing::Values(BusinessDaysCase{"OverTheHolidayAndWeekend", make_date(2024, 3, 28), 1, make_date(2024, 4, 1)},
+                      BusinessDaysCase{"TwoOverTheHoliday", make_date(2024, 3, 28), 2, make_date(2024, 4, 2)},
+                      BusinessDaysCase{"PlainWeek", make_date(2024, 3, 25), 3, make_date(2024, 3, 28)},
+                      BusinessDaysCase{"ZeroOnABusinessDay", make_date(2024, 3, 28), 0, make_date(2024, 3, 28)},
+                      BusinessDaysCase{"ZeroOnAHoliday", make_date(2024, 3, 29), 0, make_date(2024, 4, 1)},
+                      BusinessDaysCase{"FromAHoliday", make_date(2024, 3, 29), 1, make_date(2024, 4, 1)},
+                      BusinessDaysCase{"FromASaturday", make_date(2024, 3, 30), 2, make_date(2024, 4, 2)},
+                      BusinessDaysCase{"Backward", make_date(2024, 4, 1), -1, make_date(2024, 3, 28)},
+                      BusinessDaysCase{"BackwardFromASunday", make_date(2024, 3, 31), -1, make_date(2024, 3, 28)}),
+    [](const auto& info) { return std::string(info.param.name); });
