@@ -16,6 +16,8 @@
 #include "book/batch_valuation.h"
 #include "book/instrument_table.h"
 #include "error_notes.h"
+#include "rates/bill.h"
+#include "rates/bond.h"
 
 namespace py = pybind11;
 
@@ -44,6 +46,9 @@ public:
         take("calendar", table.calendar);
         take("settlement_lag", table.settlement_lag);
         take("frequency", table.frequency);
+        take("coupon_dates", table.coupon_dates);
+        take("accrual", table.accrual);
+        take("lag_days", table.lag_days);
         table.calendar_names = calendar_names;
         for (const auto& text : tenors) {
             table.tenors.emplace_back(text);
@@ -168,6 +173,23 @@ py::tuple value_instruments(const py::dict& instrument_columns, std::size_t rows
     return py::make_tuple(out, key_rate_figures, failures);
 }
 
+// The vandrel module's Bill and Bond objects, one per row: a Python object
+// holds the instrument itself, so that the module's curves and methods take it.
+py::list make_instruments(const py::dict& instrument_columns, std::size_t rows,
+                          const std::vector<std::string>& calendar_names, const std::vector<std::string>& tenors) {
+    const Columns columns(instrument_columns, rows, calendar_names, tenors);
+    py::list instruments;
+    for (std::size_t row = 0; row < rows; ++row) {
+        const auto instrument = Book::make_instrument(columns.table, row);
+        if (auto bill = std::dynamic_pointer_cast<LinearInstruments::Bill>(instrument)) {
+            instruments.append(py::cast(bill));
+        } else {
+            instruments.append(py::cast(std::static_pointer_cast<LinearInstruments::Bond>(instrument)));
+        }
+    }
+    return instruments;
+}
+
 std::tuple<std::vector<std::int64_t>, std::vector<std::vector<double>>> common_grid(
     const std::vector<std::vector<std::int64_t>>& days, const std::vector<std::vector<double>>& discount_factors,
     std::int32_t interpolation) {
@@ -187,12 +209,18 @@ std::tuple<std::vector<std::int64_t>, std::vector<std::vector<double>>> common_g
 PYBIND11_MODULE(_engine, m) {
     m.doc() = "The book job's batch valuation: instrument terms as columns in, per-unit figures as columns out.";
     Bindings::register_error_notes();
+    // Registers the classes of the instruments make_instruments returns.
+    py::module_::import("vandrel");
     m.def("value_instruments", &value_instruments, py::arg("columns"), py::arg("rows"), py::arg("calendar_names"),
           py::arg("tenors"), py::arg("calendars"), py::arg("market_date"), py::arg("days"),
           py::arg("discount_factors"), py::arg("interpolation"), py::arg("key_rates"), py::arg("nss"),
           py::arg("nss_discounting"), py::arg("threads"),
           "Per-unit figures of each instrument row: (columns by name, key-rate DV01s as rows x key rates, "
           "[(row, exception)] of the rows that could not be valued).");
+    m.def("make_instruments", &make_instruments, py::arg("columns"), py::arg("rows"), py::arg("calendar_names"),
+          py::arg("tenors"),
+          "The instrument of each row, with its conventions, as a vandrel.rates.Bill or vandrel.rates.Bond of unit "
+          "face.");
     m.def("common_grid", &common_grid, py::arg("days"), py::arg("discount_factors"), py::arg("interpolation"),
           "Curves with pillar dates of their own put on the union of those dates: (days, a row of factors per "
           "curve).");

@@ -26,12 +26,27 @@ Market: one row per curve instrument (CSV, Parquet or DataFrame)::
                              price at most 1.05 and implying a yield between -100 % and 100 % a year
     quote_type               bills: RATE (discount rate) or PRICE; bonds: RATE (yield), CLEAN_PRICE
                              or DIRTY_PRICE
-    day_count                ACT_360, ACT_365 or ACT_365F
+    day_count                ACT_360, ACT_365, ACT_365F, or for bonds ACT_ACT_ICMA (each coupon period
+                             1 / frequency of a year shared by its days, an odd one by its notional
+                             period's; times in years that are no accrual ACT/365F)
     frequency                bonds: coupons per year, 1, 2, 4 or 12
+    coupon_dates             optional, bonds: BACKWARD (default: stepped back from the maturity, a
+                             month-end maturity keeping month-ends, an odd first period from the dated
+                             date) or FORWARD (stepped forward from the dated date, an odd last period)
     calendar                 US-GOVT (federal holidays and Good Friday), TARGET or UK (England and Wales)
-    settlement_lag           e.g. 1D or 2D (a bare number is days); 0D to 366D, 52W, 12M or 1Y
+    settlement_lag           T+n: n business days of the calendar after the market date, T+0 to T+30;
+                             or a period in calendar days moved to a business day by the convention,
+                             e.g. 1D or 2D (a bare number is days), 0D to 366D, 52W, 12M or 1Y
     business_day_convention  optional: FOLLOWING (default), MODIFIED_FOLLOWING, PRECEEDING or NO_ADJ
     yield_type               optional, bonds: STREET (default), CURRENT_YIELD or SIMPLE_YIELD
+
+Government bonds in their markets' conventions (coupon payment dates move to the next business
+day; accrual and yields keep the coupon dates)::
+
+    US Treasuries            US-GOVT, 2 coupons, ACT_ACT_ICMA, BACKWARD, T+1; bills ACT_360, T+1
+    German Bunds             TARGET, 1 coupon, ACT_ACT_ICMA, BACKWARD, T+2
+    UK Gilts                 UK, 2 coupons, ACT_ACT_ICMA, BACKWARD, T+1 (ex-dividend periods are not
+                             modelled)
 
 Book: one row per position::
 
@@ -69,8 +84,8 @@ A book of two positions on the example market's ten-year bond, valued in this pr
 >>> result = vb.run_book(MARKET, book, dt.date(2024, 3, 28))
 >>> result.table[["position_id", "market_value_money", "dv01_money"]].round(2)
   position_id  market_value_money  dv01_money
-0          P1           989025.47      793.87
-1          P2          -247256.37     -198.47
+0          P1           989039.32      793.99
+1          P2          -247259.83     -198.50
 """
 
 # First, so that without the libraries of the "book" extra the import fails with one ImportError that

@@ -3,6 +3,8 @@
 import numpy as np
 from numpy.typing import NDArray
 
+from vandrel import rates
+
 def value_instruments(
     columns: dict[str, NDArray[np.generic]],
     rows: int,
@@ -20,6 +22,12 @@ def value_instruments(
 ) -> tuple[dict[str, NDArray[np.float64]], NDArray[np.float64], list[tuple[int, BaseException]]]:
     """Per-unit figures of each instrument row: (columns by name, key-rate DV01s as rows x key rates,
     [(row, exception)] of the rows that could not be valued)."""
+
+def make_instruments(
+    columns: dict[str, NDArray[np.generic]], rows: int, calendar_names: list[str], tenors: list[str]
+) -> list[rates.Bill | rates.Bond]:
+    """The instrument of each row, with its conventions, as a vandrel.rates.Bill or vandrel.rates.Bond of unit
+    face."""
 
 def common_grid(
     days: list[list[int]], discount_factors: list[list[float]], interpolation: int

@@ -102,9 +102,9 @@ def key_rate_columns(table: pd.DataFrame) -> list[str]:
 
     >>> krd = result.table.loc[0, columns]
     >>> krd[["krd_5Y11M_money", "krd_6Y11M_money"]].round(2).tolist()
-    [243.65, 286.18]
+    [243.73, 286.19]
     >>> round(float(krd.sum()), 2), round(float(result.table.loc[0, "dv01_money"]), 2)
-    (532.1, 532.1)
+    (532.21, 532.21)
     """
     return [name for name in table.columns if name.startswith(COLUMN_PREFIX) and name.endswith(MONEY)]
 
@@ -224,12 +224,12 @@ def hedge_book(table: pd.DataFrame, market_table: pd.DataFrame, subset: tuple[st
     >>> result = vb.run_book(MARKET, book, dt.date(2024, 3, 28), key_rates=True)
     >>> hedge = vb.hedge_book(result.table, result.market_table)
     >>> hedge.selection, hedge.positions, round(hedge.dv01_money, 2)
-    ('the whole book', 1, 532.1)
+    ('the whole book', 1, 532.21)
     >>> print(hedge.profile.loc[["5Y11M", "6Y11M"], ["instrument_id", "book_krd_money", "hedge_face_money"]]
     ...       .round(2).to_string(index_names=False))
               instrument_id  book_krd_money  hedge_face_money
-    5Y11M  T 1.500 02/15/30          243.65        -514474.81
-    6Y11M  T 4.250 02/28/31          286.18        -480843.00
+    5Y11M  T 1.500 02/15/30          243.73        -514574.18
+    6Y11M  T 4.250 02/28/31          286.19        -480725.93
     >>> bool(hedge.profile["hedged_krd_money"].abs().max() <= hedge.tolerance)
     True
     """

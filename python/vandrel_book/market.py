@@ -8,7 +8,6 @@ from __future__ import annotations
 import bisect
 import dataclasses
 import datetime as dt
-import functools
 import math
 from collections.abc import Mapping, Sequence
 from typing import Any
@@ -22,8 +21,9 @@ from vandrel import date as vd
 from . import _engine
 from ._words import counted
 from .calendars import holiday_calendars
+from .instruments import Instrument, make_instrument
 from .key_rates import SHOCK, maturity_labels, money_columns, unit_columns
-from .schema import FREQUENCIES, Book, Market, echo
+from .schema import Book, Market, echo
 
 ZERO_CURVE = "ZERO"
 NSS_CURVE = "NSS"
@@ -43,38 +43,6 @@ NSS_PRICE_ERROR_LIMIT = 0.01
 job uses. Missing prices by more, it misses yields by tens of basis points, the size of the spreads
 it is there to show; a fit on a sound market misses them by about a tenth of that. A fit with a decay
 time that is not positive is not used either: its discount factors grow without bound."""
-
-Instrument = rates.Bill | rates.Bond
-
-
-# Enumeration members by name: pybind11 builds a new __members__ dict on every access.
-_BDC = dict(vd.BDC.__members__)
-_DCM = dict(vd.DCM.__members__)
-_QUOTE_TYPE = dict(rates.QuoteType.__members__)
-_YIELD_TYPE = dict(rates.YieldCalcType.__members__)
-
-
-@functools.cache
-def _tenor(text: str) -> vd.Tenor:
-    return vd.Tenor(text)
-
-
-def make_instrument(terms: Mapping[str, Any]) -> Instrument:
-    """A Bill or Bond of unit face with the TERMS of a validated row."""
-    issue, maturity = _day(terms["issue_date"]), _day(terms["maturity_date"])
-    bdc, dcm = _BDC[terms["business_day_convention"]], _DCM[terms["day_count"]]
-    quote, quote_type = float(terms["quote"]), _QUOTE_TYPE[terms["quote_type"]]
-    lag = _tenor(terms["settlement_lag"])
-    if terms["kind"] == "bill":
-        return rates.Bill("", "", issue, maturity, bdc, dcm, terms["calendar"], quote, quote_type, 1.0, lag)
-    return rates.Bond("", "", issue, _day(terms["dated_date"]), maturity, bdc, dcm, terms["calendar"], quote,
-                      float(terms["coupon"]), quote_type, 1.0, lag, _tenor(FREQUENCIES[int(terms["frequency"])]),
-                      _YIELD_TYPE[terms["yield_type"]])
-
-
-def _day(value: pd.Timestamp | dt.date) -> dt.date:
-    return value.date() if isinstance(value, pd.Timestamp) else value
-
 
 def unit_price(instrument: Instrument, ctx: core.EvaluationContext) -> float:
     """What a curve reprices: a bill's price, a bond's dirty price, per unit of face."""
@@ -409,9 +377,9 @@ def build_curves(market: Market, ctx: core.EvaluationContext, key_rates: bool = 
     >>> curves.nss
     NSSBondCurve('NSS', 2024-03-28, 25 instruments, calibrated)
     >>> round(curves.zero._get_spot_rate(ctx, dt.date(2034, 3, 28), date.DCM.ACT_365F), 10)
-    0.0414270263
+    0.0413934
     >>> fit.converged, fit.starts, round(fit.rms_price_error, 7)
-    (5, 5, 0.0009831)
+    (5, 5, 0.0010041)
     """
     instruments = [make_instrument(row) for row in market.instruments.to_dict("records")]
     zero = rates.ZeroCurve(ZERO_CURVE, ctx.market_date, instruments, DISCOUNTING, INTERPOLATION, INTERPOLATION)

@@ -33,8 +33,9 @@ def example_market_path() -> pathlib.Path:
     """The example market snapshot shipped with the package, a CSV file in the market schema.
 
     25 curve instruments of a Treasury-like market on Thursday 28 March 2024 (the day before Good
-    Friday): 6 bills and 19 bonds out to 2053 on the ``US-GOVT`` calendar with a 1D settlement
-    lag, the bills quoted by their discount rate, the bonds by their yield or clean price.
+    Friday) in US Treasury conventions: 6 ACT/360 bills and 19 semi-annual ACT/ACT ICMA bonds out to
+    2053 (coupon dates stepped back from the maturity) on the ``US-GOVT`` calendar, settling T+1;
+    the bills quoted by their discount rate, the bonds by their yield or clean price.
 
     Returns
     -------
@@ -148,8 +149,8 @@ def _pool(market_years: np.ndarray, market_yields: np.ndarray, size: int, market
         "kind": np.where(bill, "bill", "bond"), "issue_date": issue,
         "dated_date": np.where(bill, np.datetime64("NaT", "D"), issue), "maturity_date": maturity,
         "coupon": np.where(bill, np.nan, coupon), "quote": quote, "quote_type": "RATE",
-        "day_count": np.where(bill, "ACT_360", "ACT_365F"), "frequency": np.where(bill, np.nan, 2.0),
-        "calendar": "US-GOVT", "settlement_lag": "1D"})
+        "day_count": np.where(bill, "ACT_360", "ACT_ACT_ICMA"), "frequency": np.where(bill, np.nan, 2.0),
+        "coupon_dates": np.where(bill, "", "BACKWARD"), "calendar": "US-GOVT", "settlement_lag": "T+1"})
 
 
 def generate_book(market: TableSource, market_date: dt.date, positions: int, *, seed: int = 20240328,
@@ -158,9 +159,10 @@ def generate_book(market: TableSource, market_date: dt.date, positions: int, *, 
     (two of them matured), ``market_share`` of the positions on market instruments.
 
     Positions on market instruments name them by id (about 1 % with a mark of their own: a rate moved
-    by about 1 bp or a price by about 0.001). Off-the-run positions give their terms: semi-annual
-    ACT/365F bonds or ACT/360 bills of the ``US-GOVT`` calendar with a 1D settlement lag, quoted by
-    ``RATE`` near the market's yields. Faces are log-normal around 2 million in whole thousands,
+    by about 1 bp or a price by about 0.001). Off-the-run positions give their terms in US Treasury
+    conventions: semi-annual ACT/ACT ICMA bonds with coupon dates stepped back from the maturity, or
+    ACT/360 bills, of the ``US-GOVT`` calendar settling T+1, quoted by ``RATE`` near the market's
+    yields. Faces are log-normal around 2 million in whole thousands,
     about 15 % of them short. The same arguments give the same book.
 
     Parameters
@@ -198,7 +200,7 @@ def generate_book(market: TableSource, market_date: dt.date, positions: int, *, 
     >>> book[["position_id", "instrument_id", "face", "kind", "maturity_date", "quote"]]
       position_id instrument_id        face  kind maturity_date    quote
     0    P0000000    B 06/27/24  -8179000.0   NaN           NaT      NaN
-    1    P0000001    BOND000001    -92000.0  bond    2053-05-23  0.04352
+    1    P0000001    BOND000001    -92000.0  bond    2053-05-23  0.04351
     2    P0000002    BOND000005   -244000.0  bond    2053-08-10  0.04352
     3    P0000003    B 09/26/24   1000000.0   NaN           NaT      NaN
     4    P0000004    BILL000015   1917000.0  bill    2024-06-24  0.05221

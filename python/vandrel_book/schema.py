@@ -25,9 +25,15 @@ from .calendars import FIRST_DATE, HOLIDAY_RULES, LAST_DATE, holiday_dates
 
 # One row of either table describes an instrument by these columns, typed as follows once valid.
 TERMS = ["kind", "issue_date", "dated_date", "maturity_date", "coupon", "quote", "quote_type", "day_count",
-         "frequency", "calendar", "settlement_lag", "business_day_convention", "yield_type"]
-BOND_ONLY = ["dated_date", "frequency", "yield_type"]
-DEFAULTS = {"business_day_convention": "FOLLOWING", "yield_type": "STREET"}
+         "frequency", "coupon_dates", "calendar", "settlement_lag", "business_day_convention", "yield_type"]
+BOND_ONLY = ["dated_date", "frequency", "coupon_dates", "yield_type"]
+DEFAULTS = {"business_day_convention": "FOLLOWING", "yield_type": "STREET", "coupon_dates": "BACKWARD"}
+COUPON_DATES = {"BACKWARD": "stepped back from the maturity, an odd first period from the dated date",
+                "FORWARD": "stepped forward from the dated date, an odd last period to the maturity"}
+"""The rules a bond's coupon dates are laid out by, with what each does."""
+ICMA = "ACT_ACT_ICMA"
+"""The day count of a bond accruing by ACT/ACT ICMA: each coupon period shares 1 / frequency of a
+year out by its days (an odd period by its notional regular period's)."""
 QUOTE_TYPES = {"bill": {"RATE", "PRICE"}, "bond": {"RATE", "CLEAN_PRICE", "DIRTY_PRICE"}}
 PRICE_QUOTES = {"PRICE", "CLEAN_PRICE", "DIRTY_PRICE"}
 FREQUENCIES = {1: "12M", 2: "6M", 4: "3M", 12: "1M"}
@@ -42,9 +48,13 @@ BILL_PRICE_LIMIT = 1.05
 """The highest price per unit of face of a bill: it pays 1 at maturity, and even deeply negative
 rates price it little above. Its price must also imply a yield between -100 % and 100 % a year."""
 # Settlement lags: a count of days, weeks, months or years (a bare number is days), at most a year,
-# so that settlement stays within the years the calendars hold (see FIRST_DATE and LAST_DATE).
+# so that settlement stays within the years the calendars hold (see FIRST_DATE and LAST_DATE); or
+# T+n, n business days of the instrument's calendar.
 _LAG = re.compile(r"(-?)([0-9]+)([DWMY]?)", re.IGNORECASE)
 LAG_LIMITS = {"D": 366, "W": 52, "M": 12, "Y": 1}
+_BUSINESS_LAG = re.compile(r"T\+([0-9]+)", re.IGNORECASE)
+BUSINESS_LAG_LIMIT = 30
+"""The most business days a T+n settlement lag counts."""
 ECHO_LENGTH = 40
 """Messages quote a value of more characters than this cut there, with its length."""
 
@@ -61,7 +71,7 @@ def _supported_day_counts() -> list[str]:
     return supported
 
 
-DAY_COUNTS = _supported_day_counts()
+DAY_COUNTS = [*_supported_day_counts(), ICMA]
 
 
 def echo(value: object) -> str:
@@ -391,7 +401,12 @@ def _check_bill_prices(check: _Checker, price: pd.Series, maturity: pd.Series, w
 
 
 def _lag(text: str) -> tuple[str, bool] | None:
-    """A settlement lag as tenor text and whether it is within LAG_LIMITS; None if the text is none."""
+    """A settlement lag as tenor text (``T+n`` for business days) and whether it is within LAG_LIMITS or
+    BUSINESS_LAG_LIMIT; None if the text is none."""
+    business = _BUSINESS_LAG.fullmatch(text)
+    if business is not None:
+        digits = business[1].lstrip("0") or "0"
+        return f"T+{digits}", len(digits) <= 2 and int(digits) <= BUSINESS_LAG_LIMIT
     match = _LAG.fullmatch(text)
     if match is None:
         return None
@@ -406,10 +421,12 @@ def _check_lags(check: _Checker, name: str) -> pd.Series:
     lags = [_lag(value) for value in uniques]
     unreadable = np.array([lag is None and value != "" for lag, value in zip(lags, uniques)], dtype=bool)
     outside = np.array([lag is not None and not lag[1] for lag in lags], dtype=bool)
-    check.report(unreadable[codes], name, lambda i: f"not a settlement lag such as 1D or 2D: {echo(text.iloc[i])}")
+    check.report(unreadable[codes], name, lambda i: f"not a settlement lag such as T+1, 1D or 2D: "
+                                                    f"{echo(text.iloc[i])}")
     *most, last = (f"{limit}{unit}" for unit, limit in LAG_LIMITS.items())
     limits = f"{', '.join(most)} or {last}"
-    check.report(outside[codes], name, lambda i: f"a settlement lag is 0D to {limits}, not {echo(text.iloc[i])}")
+    check.report(outside[codes], name, lambda i: f"a settlement lag is T+0 to T+{BUSINESS_LAG_LIMIT}, or 0D to "
+                                                 f"{limits}, not {echo(text.iloc[i])}")
     tenors = np.array([lag[0] if lag is not None and lag[1] else "" for lag in lags], dtype=object)
     return pd.Series(tenors[codes], index=text.index, dtype=object)
 
@@ -457,11 +474,16 @@ def check_terms(check: _Checker, where: Any) -> pd.DataFrame:
                                                  f"{frequency.iloc[i]:g}")
     terms["frequency"] = frequency.where(bond & ~unknown, 0).fillna(0).astype(int)
 
-    day_count = check.choice("day_count", _names(vd.DCM.__members__), "day count")
+    day_count = check.choice("day_count", {**_names(vd.DCM.__members__), ICMA: ICMA}, "day count")
     unsupported = where & day_count.ne("").to_numpy() & ~day_count.isin(DAY_COUNTS).to_numpy()
     check.report(unsupported, "day_count", lambda i: f"the library cannot count days by {day_count.iloc[i]}: "
                                                      f"one of {', '.join(DAY_COUNTS)}")
+    bill_day_counts = [name for name in DAY_COUNTS if name != ICMA]
+    check.report(bill & day_count.eq(ICMA).to_numpy(), "day_count",
+                 f"a bill pays no coupon to accrue by {ICMA}: it counts days by one of {', '.join(bill_day_counts)}")
     terms["day_count"] = day_count.where(~unsupported, "")
+    coupon_dates = check.choice("coupon_dates", {name: name for name in COUPON_DATES}, "coupon-date rule")
+    terms["coupon_dates"] = coupon_dates.replace("", DEFAULTS["coupon_dates"]).where(kind.eq("bond"), "")
     terms["calendar"] = check.choice("calendar", _names(HOLIDAY_RULES), "calendar")
     terms["settlement_lag"] = _check_lags(check, "settlement_lag")
     terms["business_day_convention"] = check.choice(
@@ -521,9 +543,11 @@ class Market:
         One row per curve instrument, in the order of the input: ``id``, ``kind`` (``"bill"`` or
         ``"bond"``), ``issue_date``, ``dated_date`` (a bill's is its issue date), ``maturity_date``
         (Timestamps), ``coupon`` (annual, decimal; 0 for a bill), ``quote`` (decimal rate or price per
-        unit of face), ``quote_type``, ``day_count``, ``frequency`` (coupons a year; 0 for a bill),
-        ``calendar``, ``settlement_lag`` (tenor text such as ``"1D"``), ``business_day_convention`` and
-        ``yield_type`` (``""`` for a bill), the names in upper case as the library spells them.
+        unit of face), ``quote_type``, ``day_count`` (``ACT_ACT_ICMA`` too), ``frequency`` (coupons a
+        year; 0 for a bill), ``coupon_dates`` (``"BACKWARD"`` or ``"FORWARD"``; ``""`` for a bill),
+        ``calendar``, ``settlement_lag`` (tenor text such as ``"1D"``, or ``"T+1"`` for business days),
+        ``business_day_convention`` and ``yield_type`` (``""`` for a bill), the names in upper case as
+        the library spells them.
     source : str
         Where the market came from: the file name as given, or ``"market"`` for a DataFrame.
     """

@@ -21,12 +21,9 @@ import os
 import numpy as np
 import pandas as pd
 
-from vandrel import date as vd
-from vandrel import rates
-
 from . import _engine, key_rates
+from .instruments import instrument_columns
 from .market import MarketData, error_text
-from .schema import FREQUENCIES
 
 TABLE_COLUMNS: dict[str, str] = {
     "position_id": "the position's identifier",
@@ -95,32 +92,10 @@ def available_cores() -> int:
     return len(os.sched_getaffinity(0))
 
 
-# The engine takes enumerations by number and calendars and tenors by their place in a list.
-_NUMBERS = {name: {member_name: int(member) for member_name, member in enum.__members__.items()}
-            for name, enum in (("quote_type", rates.QuoteType), ("day_count", vd.DCM),
-                               ("business_day_convention", vd.BDC), ("yield_type", rates.YieldCalcType))}
-_DATES = ("issue_date", "dated_date", "maturity_date")
-_KINDS = {"bill": 0, "bond": 1}
-
-
 def engine_columns(instruments: pd.DataFrame, data: MarketData) -> tuple[dict[str, np.ndarray], list[str]]:
     """The instruments' terms as the engine's columns, and the tenors the ``settlement_lag`` and
     ``frequency`` columns index (calendars index ``sorted(data.calendars)``)."""
-    tenors = sorted(set(instruments["settlement_lag"]) | set(FREQUENCIES.values()))
-    places = {tenor: place for place, tenor in enumerate(tenors)}
-    calendars = {name: place for place, name in enumerate(sorted(data.calendars))}
-    columns = {
-        "kind": instruments["kind"].map(_KINDS).to_numpy(np.int8),
-        **{name: instruments[name].to_numpy("datetime64[D]").astype(np.int64) for name in _DATES},
-        "coupon": instruments["coupon"].to_numpy(float),
-        "quote": instruments["quote"].to_numpy(float),
-        # A bill has no yield type and no frequency: any number does, the engine reads neither.
-        **{name: instruments[name].map(numbers).fillna(0).to_numpy(np.int32) for name, numbers in _NUMBERS.items()},
-        "calendar": instruments["calendar"].map(calendars).to_numpy(np.int32),
-        "settlement_lag": instruments["settlement_lag"].map(places).to_numpy(np.int32),
-        "frequency": instruments["frequency"].map(FREQUENCIES).map(places).fillna(0).to_numpy(np.int32),
-    }
-    return columns, tenors
+    return instrument_columns(instruments, sorted(data.calendars))
 
 
 def unit_table(instruments: pd.DataFrame, data: MarketData, threads: int) -> pd.DataFrame:
@@ -221,7 +196,7 @@ def value_partition(data: MarketData, partition: Partition, threads: int | None 
     >>> table = vb.value_partition(vb.market_data(curves), first)
     >>> table[["position_id", "kind", "clean_price_unit", "yield_dec", "dv01_money"]].round(6)
       position_id  kind  clean_price_unit  yield_dec  dv01_money
-    0          P1  bond          0.983984   0.042000  793.869757
+    0          P1  bond          0.983984   0.041993  793.988415
     1          P2  bill          0.974536   0.052402  247.222222
     """
     units = unit_table(partition.instruments, data, available_cores() if threads is None else threads)

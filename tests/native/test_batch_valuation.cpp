@@ -17,24 +17,30 @@ using LinearInstruments::Bond;
 
 namespace {
 
-// Three instruments: a bill by price, a bond by clean price, a bond that matured before the market date.
+// Four instruments: a bill by price, a bond by clean price, a bond that matured before the market date, and a
+// bond by yield with market conventions (coupon dates back from its month-end maturity, ICMA accrual, T+1).
 struct Table {
-    std::vector<std::int8_t> kind{0, 1, 1};
+    std::vector<std::int8_t> kind{0, 1, 1, 1};
     std::vector<std::int64_t> issue{Dates::serial_day(make_date(2024, 1, 4)),
                                     Dates::serial_day(make_date(2024, 1, 15)),
-                                    Dates::serial_day(make_date(2020, 1, 15))};
+                                    Dates::serial_day(make_date(2020, 1, 15)),
+                                    Dates::serial_day(make_date(2023, 12, 5))};
     std::vector<std::int64_t> maturity{Dates::serial_day(make_date(2024, 8, 29)),
                                        Dates::serial_day(make_date(2031, 1, 15)),
-                                       Dates::serial_day(make_date(2024, 1, 15))};
-    std::vector<double> coupon{0.0, 0.035, 0.02};
-    std::vector<double> quote{0.976, 0.97, 0.99};
-    std::vector<std::int32_t> quote_type{PRICE, CLEAN_PRICE, CLEAN_PRICE};
-    std::vector<std::int32_t> day_count{ACT_360, ACT_365F, ACT_365F};
-    std::vector<std::int32_t> bdc{FOLLOWING, FOLLOWING, FOLLOWING};
-    std::vector<std::int32_t> yield_type{STREET, STREET, STREET};
-    std::vector<std::int32_t> calendar{0, 0, 0};
-    std::vector<std::int32_t> lag{0, 0, 0};
-    std::vector<std::int32_t> frequency{1, 1, 1};
+                                       Dates::serial_day(make_date(2024, 1, 15)),
+                                       Dates::serial_day(make_date(2028, 11, 30))};
+    std::vector<double> coupon{0.0, 0.035, 0.02, 0.045};
+    std::vector<double> quote{0.976, 0.97, 0.99, 0.042};
+    std::vector<std::int32_t> quote_type{PRICE, CLEAN_PRICE, CLEAN_PRICE, RATE};
+    std::vector<std::int32_t> day_count{ACT_360, ACT_365F, ACT_365F, ACT_ACT};
+    std::vector<std::int32_t> bdc{FOLLOWING, FOLLOWING, FOLLOWING, FOLLOWING};
+    std::vector<std::int32_t> yield_type{STREET, STREET, STREET, STREET};
+    std::vector<std::int32_t> calendar{0, 0, 0, 0};
+    std::vector<std::int32_t> lag{0, 0, 0, 2};
+    std::vector<std::int32_t> frequency{1, 1, 1, 1};
+    std::vector<std::int8_t> coupon_dates{0, 0, 0, 1};
+    std::vector<std::int8_t> accrual{0, 0, 0, 1};
+    std::vector<std::int8_t> lag_days{0, 0, 0, 1};
 
     Book::InstrumentTable view() const {
         Book::InstrumentTable table;
@@ -52,8 +58,11 @@ struct Table {
         table.calendar = calendar.data();
         table.settlement_lag = lag.data();
         table.frequency = frequency.data();
+        table.coupon_dates = coupon_dates.data();
+        table.accrual = accrual.data();
+        table.lag_days = lag_days.data();
         table.calendar_names = {"CAL"};
-        table.tenors = {Tenor("0D"), Tenor("6M")};
+        table.tenors = {Tenor("0D"), Tenor("6M"), Tenor("1D")};
         return table;
     }
 };
@@ -104,6 +113,15 @@ TEST(BatchValuation, FiguresAreTheInstrumentsOwnAndFailuresStayOnTheirRows) {
                       1.0, Tenor("0D"));
         Bond the_bond("", "", make_date(2024, 1, 15), make_date(2024, 1, 15), make_date(2031, 1, 15), FOLLOWING,
                       ACT_365F, "CAL", 0.97, 0.035, CLEAN_PRICE, 1.0, Tenor("0D"), Tenor("6M"), STREET);
+        const LinearInstruments::Conventions market{LinearInstruments::CouponDates::backward,
+                                                    LinearInstruments::Accrual::icma,
+                                                    LinearInstruments::LagDays::business};
+        Bond conventional("", "", make_date(2023, 12, 5), make_date(2023, 12, 5), make_date(2028, 11, 30), FOLLOWING,
+                          ACT_ACT, "CAL", 0.042, 0.045, RATE, 1.0, Tenor("1D"), Tenor("6M"), STREET, market);
+        EXPECT_EQ(figures.dirty_price[3], conventional.dirty_price(ctx));
+        EXPECT_EQ(figures.accrued[3], conventional.unit_accrued_interests(ctx));
+        EXPECT_NEAR(figures.z_spread_bp[3], 1e4 * conventional.z_spread(ctx, base), 1e-6);
+        EXPECT_FALSE(figures.failures[3]);
         EXPECT_EQ(figures.dirty_price[0], the_bill.price(ctx));
         EXPECT_EQ(figures.yield[0], the_bill.yield(ctx));
         EXPECT_EQ(figures.clean_price[1], 0.97);

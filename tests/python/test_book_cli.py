@@ -118,8 +118,8 @@ def test_a_market_no_zero_curve_fits_fails_naming_the_instrument_and_why(book_ma
     [line] = capsys.readouterr().err.splitlines()
     assert line.startswith(
         f"vandrel-risk: the zero curve cannot be built from {tmp_path / 'market.csv'}: instrument "
-        f"'T 4.125 08/15/53' ({tmp_path / 'market.csv'} row 25), quoted CLEAN_PRICE 0.01: its price 0.0151986 per "
-        "unit of face is at most the 0.671087 its flows up to 2052-08-15, the last pillar before it, are worth "
+        f"'T 4.125 08/15/53' ({tmp_path / 'market.csv'} row 25), quoted CLEAN_PRICE 0.01: its price 0.0152129 per "
+        "unit of face is at most the 0.670841 its flows up to 2052-08-15, the last pillar before it, are worth "
         "already: the discount factor at its maturity 2053-08-15 would have to be 0 or negative")
     assert line.endswith("(the library: Solver did not converge after 1000000.000000 iterations)")
     assert sorted(path.name for path in tmp_path.iterdir()) == ["book.csv", "market.csv"]

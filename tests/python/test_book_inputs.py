@@ -49,11 +49,12 @@ PLAUSIBLE = {
     "coupon": st.floats(0.0, 0.2).map(repr),
     "quote": st.one_of(st.floats(-0.05, 0.99), st.floats(0.001, 2.99)).map(repr),
     **{name: PLAUSIBLE_DATES for name in ("issue_date", "dated_date", "maturity_date")},
-    "settlement_lag": st.one_of(st.integers(0, 5).map("{}D".format),
-                                st.sampled_from(["1W", "1M", "1Y", "52W", "12M", "366D", "0", "3"])),
+    "settlement_lag": st.one_of(st.integers(0, 5).map("{}D".format), st.integers(0, 5).map("T+{}".format),
+                                st.sampled_from(["1W", "1M", "1Y", "52W", "12M", "366D", "0", "3", "T+30"])),
     "quote_type": st.sampled_from(["RATE", "PRICE", "CLEAN_PRICE", "DIRTY_PRICE"]),
-    "day_count": st.sampled_from(["ACT_360", "ACT_365", "ACT_365F"]),
+    "day_count": st.sampled_from(["ACT_360", "ACT_365", "ACT_365F", "ACT_ACT_ICMA"]),
     "frequency": st.sampled_from(["1", "2", "4", "12"]),
+    "coupon_dates": st.sampled_from(["BACKWARD", "FORWARD"]),
     "calendar": st.sampled_from(["US-GOVT", "TARGET", "UK"]),
     "business_day_convention": st.sampled_from(["FOLLOWING", "MODIFIED_FOLLOWING", "PRECEEDING", "NO_ADJ"]),
     "yield_type": st.sampled_from(["STREET", "CURRENT_YIELD", "SIMPLE_YIELD"]),
@@ -65,7 +66,8 @@ WILD_DATES = st.one_of(st.sampled_from(["9999-12-31", "-2024-01-01", "0001-01-01
                                         "2099-12-31", "2100-01-01", "2024-02-30", "2024-03-28", "20240401"]),
                        st.dates(dt.date(1850, 1, 1), dt.date(2150, 12, 31)).map(dt.date.isoformat))
 WILD_LAGS = st.one_of(st.sampled_from(["99999999999D", "2147483647D", "-1D", "-0D", "367D", "53W", "2Y", "1y", "+1D",
-                                       "1 D", "T+1", "0001D", "1\u0663D", "\u00b2"]),
+                                       "1 D", "T+31", "T-1", "T+", "T+1D", "t+1", "T+0001",
+                                       "T+99999999999", "0001D", "1\u0663D", "\u00b2"]),
                       st.builds("{}{}".format, st.integers(-2**40, 2**40), st.sampled_from("DWMYdwmyX")))
 WILD = {
     **{name: WILD_NUMBERS for name in ("face", "coupon", "quote")},
@@ -73,8 +75,9 @@ WILD = {
     "settlement_lag": WILD_LAGS,
     "kind": st.sampled_from(["bill", "bond", "BOND", "note"]),
     "quote_type": st.sampled_from(["clean-price", "YIELD", "Rate"]),
-    "day_count": st.sampled_from(["act/360", "ACT_ACT", "30/360"]),
+    "day_count": st.sampled_from(["act/360", "ACT_ACT", "30/360", "ACT/ACT ICMA"]),
     "frequency": st.sampled_from(["3", "0", "2.0", "-2", "1e9"]),
+    "coupon_dates": st.sampled_from(["backward", "EOM", "BACK"]),
     "calendar": st.sampled_from(["us/govt", "NYSE"]),
     "business_day_convention": st.sampled_from(["PRECEDING", "modified-following"]),
     "yield_type": st.sampled_from(["TRUE", "street"]),
@@ -118,7 +121,7 @@ def edited(draw, table, wild=True):
             column = draw(st.sampled_from(list(table.columns)))
             table[column] = table[column].astype("category")
         elif edit == "add column":
-            column = draw(st.sampled_from(["business_day_convention", "yield_type"]))
+            column = draw(st.sampled_from(["business_day_convention", "yield_type", "coupon_dates"]))
             table[column] = draw(PLAUSIBLE[column])
         elif edit == "drop row" and len(table):
             table = table.drop(index=table.index[row]).reset_index(drop=True)

@@ -12,6 +12,7 @@ from vandrel_book import InputError, Problem, load_inputs
 
 # Market rows: the first bill, the first bond, a bond quoted by clean price, the bond P1 holds.
 BILL_ROW, BOND_ROW, PRICED_ROW, HELD_ROW = 1, 7, 12, 19
+LAG_LIMITS = "a settlement lag is T+0 to T+30, or 0D to 366D, 52W, 12M or 1Y"
 
 
 def write_inputs(tmp_path, market, book):
@@ -77,14 +78,22 @@ CASES = {
                                  (BILL_ROW, "maturity_date", "matures on or before the market date 2024-03-28")),
     "unknown frequency": (("market", BOND_ROW, "frequency", "3"),
                           (BOND_ROW, "frequency", "must be 1, 2, 4 or 12, not 3")),
-    "unknown settlement lag": (("market", BOND_ROW, "settlement_lag", "T+1"),
+    "unknown settlement lag": (("market", BOND_ROW, "settlement_lag", "T-1"),
                                (BOND_ROW, "settlement_lag", "not a settlement lag")),
     "settlement lag beyond 32 bits": (("market", BOND_ROW, "settlement_lag", "99999999999D"),
-                                      (BOND_ROW, "settlement_lag", "a settlement lag is 0D to 366D, 52W, 12M or 1Y")),
+                                      (BOND_ROW, "settlement_lag", LAG_LIMITS)),
+    "business-day lag past its limit": (("market", BOND_ROW, "settlement_lag", "T+31"),
+                                        (BOND_ROW, "settlement_lag", f"{LAG_LIMITS}, not 'T+31'")),
     "settlement lag past the years of dates": (("market", BOND_ROW, "settlement_lag", "2147483647D"),
                                                (BOND_ROW, "settlement_lag", "not '2147483647D'")),
     "negative settlement lag": (("book", 3, "settlement_lag", "-1D"),
-                                (3, "settlement_lag", "a settlement lag is 0D to 366D, 52W, 12M or 1Y")),
+                                (3, "settlement_lag", LAG_LIMITS)),
+    "unknown coupon-date rule": (("market", BOND_ROW, "coupon_dates", "EOM"),
+                                 (BOND_ROW, "coupon_dates", "unknown coupon-date rule 'EOM': one of BACKWARD, FORWARD")),
+    "bill accruing by ICMA": (("market", BILL_ROW, "day_count", "ACT_ACT_ICMA"),
+                              (BILL_ROW, "day_count", "a bill pays no coupon to accrue by ACT_ACT_ICMA")),
+    "bill with coupon dates": (("market", BILL_ROW, "coupon_dates", "BACKWARD"),
+                               (BILL_ROW, "coupon_dates", "a bill has no coupon dates")),
     "maturity past the supported dates": (("market", BOND_ROW, "maturity_date", "9999-12-31"),
                                           (BOND_ROW, "maturity_date", "'9999-12-31' is outside the dates the job "
                                                                       "supports, 1902-01-01 to 2099-12-31")),

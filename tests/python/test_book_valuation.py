@@ -1,7 +1,6 @@
 """The risk table against direct calls of the library, failures kept on their rows, shared
 valuations, the NSS fit from several starts, and partitions valued as pure functions."""
 
-import copy
 import dataclasses
 import datetime as dt
 
@@ -10,13 +9,11 @@ import pytest
 
 from conftest import BOOK_DATE, BOOK_MARKET, BOOK_ROWS, book_table
 from vandrel import rates
-from vandrel import date as vd
 from vandrel_book import (CurveError, build_curves, evaluation_context, example_market, load_inputs, market_data,
                           partitions, value_partition)
 from vandrel_book.market import DISCOUNTING, NSS_PRICE_ERROR_LIMIT, error_text, fit_nss, make_instrument, nss_starts
 from vandrel_book.report import dv01_by_bucket, totals
 
-D = dt.date.fromisoformat
 MATURED = "P7"
 
 
@@ -30,41 +27,40 @@ def valued(book_market_table):
     return market, book, curves, data, value_partition(data, part).set_index("position_id")
 
 
-def direct_instrument(position_id, book_market_table):
-    """(instrument at the position's face, face), made here from the raw rows."""
+def direct_terms(position_id, book_market_table):
+    """(terms of the position's instrument, face), read here from the raw rows: a book without a
+    ``coupon_dates`` column steps coupon dates back from the maturity."""
     row = dict(zip(book_table().columns, next(r for r in BOOK_ROWS if r[0] == position_id)))
     if not row["kind"]:
         market_row = book_market_table.set_index("id").loc[row["instrument_id"]]
         own_quote = {"quote": row["quote"], "quote_type": row["quote_type"]} if row["quote"] else {}
         row.update(market_row.to_dict(), **own_quote)
-    face, lag, dcm = float(row["face"]), vd.Tenor(row["settlement_lag"]), vd.DCM.__members__[row["day_count"]]
-    quote, quote_type = float(row["quote"]), rates.QuoteType.__members__[row["quote_type"]]
-    if row["kind"] == "bill":
-        return rates.Bill("", "", D(row["issue_date"]), D(row["maturity_date"]), vd.BDC.FOLLOWING, dcm,
-                          row["calendar"], quote, quote_type, face, lag), face
-    dated = D(row["dated_date"] or row["issue_date"])
-    return rates.Bond("", "", D(row["issue_date"]), dated, D(row["maturity_date"]), vd.BDC.FOLLOWING, dcm,
-                      row["calendar"], quote, float(row["coupon"]), quote_type, face, lag,
-                      vd.Tenor(f"{12 // int(row['frequency'])}M"), rates.STREET), face
+    bond = row["kind"] == "bond"
+    terms = {**row, "dated_date": row["dated_date"] or row["issue_date"], "coupon": float(row["coupon"] or 0),
+             "quote": float(row["quote"]), "frequency": int(row["frequency"] or 0),
+             "coupon_dates": row.get("coupon_dates") or ("BACKWARD" if bond else ""),
+             "business_day_convention": "FOLLOWING", "yield_type": "STREET" if bond else ""}
+    return terms, float(row["face"])
 
 
-def direct_figures(inst, face, curves):
-    """What the table says of a position, asked of the library directly."""
+def direct_figures(terms, face, curves):
+    """What the table says of a position, asked of the library directly, of the unit-face instrument
+    with the terms' conventions (as only the book job makes them)."""
     ctx = curves.ctx
-    twin = copy.copy(inst)  # not asked anything yet: a re-quote cannot meet answers kept from before
+    inst = make_instrument(terms)
+    twin = make_instrument(terms)  # not asked anything yet: a re-quote cannot meet answers kept from before
     bill = isinstance(inst, rates.Bill)
     clean = inst._price(ctx) if bill else inst._clean_price(ctx)
     dirty = clean if bill else inst._dirty_price(ctx)
     model = curves.nss._get_model()
-    model_price = sum(model._df(year_fraction, DISCOUNTING) * amount / face
-                      for _, year_fraction, amount in inst._flows(ctx))
+    model_price = sum(model._df(year_fraction, DISCOUNTING) * amount for _, year_fraction, amount in inst._flows(ctx))
     twin._set_quote(model_price, rates.QuoteType.PRICE if bill else rates.QuoteType.DIRTY_PRICE)
     return {"face_money": face, "clean_price_unit": clean, "dirty_price_unit": dirty, "yield_dec": inst._yield(ctx),
-            "accrued_money": 0.0 if bill else inst._accrued_interests(ctx), "market_value_money": dirty * face,
+            "accrued_money": 0.0 if bill else face * inst._accrued_interests(ctx), "market_value_money": dirty * face,
             "z_spread_bp": 1e4 * inst._z_spread(ctx, curves.zero), "nss_yield_dec": twin._yield(ctx),
             "nss_spread_bp": 1e4 * (inst._yield(ctx) - twin._yield(ctx)),
             "duration_years": inst._duration(curves.risk, ctx), "convexity_years2": inst._convexity(curves.risk, ctx),
-            "dv01_money": inst._dv01(curves.risk, ctx)}
+            "dv01_money": face * inst._dv01(curves.risk, ctx)}
 
 
 VALUED = [row[0] for row in BOOK_ROWS if row[0] != MATURED]
@@ -73,8 +69,7 @@ VALUED = [row[0] for row in BOOK_ROWS if row[0] != MATURED]
 @pytest.mark.parametrize("position_id", VALUED)
 def test_figures_are_the_librarys(position_id, valued, book_market_table):
     _, _, curves, _, table = valued
-    inst, face = direct_instrument(position_id, book_market_table)
-    expected = direct_figures(inst, face, curves)
+    expected = direct_figures(*direct_terms(position_id, book_market_table), curves)
     row = table.loc[position_id]
     # A zero curve's answers move in their last bits with the questions asked of it before.
     assert {name: row[name] for name in expected} == pytest.approx(expected, rel=1e-10, abs=1e-9)
@@ -206,15 +201,15 @@ def test_an_error_reads_as_its_reason_and_the_librarys_notes(exc, text):
 @pytest.mark.parametrize("edits, where, why", [
     # The ten-year bond at a 95 % yield: worth less than its coupons before the last pillar.
     ({(18, "quote"): 0.95, (18, "quote_type"): "RATE"},
-     "instrument 'T 4.000 02/15/34' (market row 19), quoted RATE 0.95: its price 0.0469334 per unit of face is at "
-     "most the 0.311493 its flows up to 2033-11-15, the last pillar before it, are worth already",
+     "instrument 'T 4.000 02/15/34' (market row 19), quoted RATE 0.95: its price 0.0468961 per unit of face is at "
+     "most the 0.311386 its flows up to 2033-11-15, the last pillar before it, are worth already",
      "the discount factor at its maturity 2034-02-15 would have to be 0 or negative"),
     # At -50 %: its discount factor soars, and the next bond's coupons are worth more than that bond.
     ({(18, "quote"): -0.5, (18, "quote_type"): "RATE"},
-     "instrument 'T 4.500 02/15/36' (market row 20), quoted RATE 0.0427: its price 1.02693 per unit of face is at "
-     "most the 7.37957 its flows up to 2034-02-15",
-     "the discount factor 309.86 on 2034-02-15, which instrument 'T 4.000 02/15/34' (market row 19), quoted RATE "
-     "-0.5 needs, is itself above the 0.671218 before it"),
+     "instrument 'T 4.500 02/15/36' (market row 20), quoted RATE 0.0427: its price 1.02689 per unit of face is at "
+     "most the 7.32739 its flows up to 2034-02-15",
+     "the discount factor 310.092 on 2034-02-15, which instrument 'T 4.000 02/15/34' (market row 19), quoted RATE "
+     "-0.5 needs, is itself above the 0.671447 before it"),
     # A bill a year and a day away at a 99.9 % discount rate: no price at all.
     ({(5, "quote"): 0.999, (5, "maturity_date"): "2025-03-28"},
      "instrument 'B 03/20/25' (market row 6), quoted RATE 0.999",

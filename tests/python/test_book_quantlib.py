@@ -1,0 +1,286 @@
+"""The book job's market conventions against QuantLib 1.44, on random books of US Treasuries, Bunds
+and Gilts: month-end maturities, odd first coupons, settlement over holidays and coupon dates on
+holidays among them.
+
+The job is given QuantLib's own holidays (its calendars are built from the holiday lists of
+``ql.UnitedStates(ql.UnitedStates.GovernmentBond)``, ``ql.TARGET()`` and ``ql.UnitedKingdom()``), so
+that only the conventions are compared. Each bond is asked of the job twice: of the library object
+the job makes of its terms, and of the batch engine that values the book. QuantLib's bond: a
+``Schedule`` generated backward from the maturity, unadjusted, with the end-of-month rule for a
+maturity on the last day of its month; a ``FixedRateBond`` settling ``n`` days, accruing by
+``ActualActual(ISMA, schedule)``, paying on the following business day; yields as
+``InterestRate(yield, ActualActual(ISMA, schedule), Compounded, frequency)`` through
+``BondFunctions``.
+
+What is compared, and how closely:
+
+- settlement dates, and the coupon date and payment date of every coupon left: equal.
+- accrued interest per unit of face: equal, bit for bit, to the coupon times QuantLib's ISMA year
+  fraction from the coupon period's start to settlement (the same numbers in the same order); within
+  2e-16 of QuantLib's own accrued amount, which it takes as (1 + c t) - 1 per 100 of face, rounding
+  by up to 1.1e-16 once 1 is added.
+- clean and dirty prices from a yield, and the yield from a clean price: within 1e-10 per unit of face
+  (the yield within 1e-10). The job's yields discount over the coupon dates, not the days coupons
+  are paid on (the market's practice), so QuantLib prices a twin bond paying on the coupon dates
+  themselves: moved to a business day past a maturity on a weekend, its last payment lies outside
+  the schedule the ISMA day counter measures, and QuantLib refuses it. Left are rounding and the
+  searches' stops. The job discounts payment by payment with powers, QuantLib with a product of
+  factors, about 1e-15 apart per unit of face. QuantLib searches the yield to 1e-14 here; the job
+  stops its Newton search once the price is within 1e-9, but each step squares the error before, so
+  the yield it stops at lies far closer.
+"""
+
+import calendar
+import datetime as dt
+from typing import NamedTuple
+
+import numpy as np
+import pandas as pd
+import pytest
+import QuantLib as ql
+
+from vandrel import core, rates
+from vandrel import date as vd
+from vandrel_book.market import CALIBRATION, DISCOUNTING, INTERPOLATION, MarketData, make_instrument, serial_days
+from vandrel_book.schema import TERMS, Market, check_book
+from vandrel_book.valuation import unit_table
+
+EXACT = 0.0
+ACCRUED_ROUNDING = 2e-16
+PRICE_TOLERANCE = 1e-10
+YIELD_TOLERANCE = 1e-10
+FIRST_YEAR, LAST_YEAR = 1985, 2065
+
+
+class Convention(NamedTuple):
+    calendar: str
+    quantlib: ql.Calendar
+    frequency: int
+    settlement_days: int
+    # (month, day) of holidays that coupon dates are made to fall on.
+    holidays: tuple[tuple[int, int], ...]
+
+
+MARKETS = {
+    "US Treasury": Convention("US-GOVT", ql.UnitedStates(ql.UnitedStates.GovernmentBond), 2, 1,
+                              ((1, 1), (7, 4), (12, 25), (11, 11), (6, 19))),
+    "Bund": Convention("TARGET", ql.TARGET(), 1, 2, ((1, 1), (5, 1), (12, 25), (12, 26))),
+    "Gilt": Convention("UK", ql.UnitedKingdom(), 2, 1, ((1, 1), (12, 25), (12, 26), (5, 1))),
+}
+FREQUENCIES = {1: ql.Annual, 2: ql.Semiannual}
+
+
+def ql_date(day: dt.date) -> ql.Date:
+    return ql.Date(day.day, day.month, day.year)
+
+
+def py_date(day: ql.Date) -> dt.date:
+    return dt.date(day.year(), day.month(), day.dayOfMonth())
+
+
+def quantlib_holidays(market: Convention) -> list[dt.date]:
+    return [py_date(day) for day in ql.Calendar.holidayList(market.quantlib, ql.Date(1, 1, FIRST_YEAR),
+                                                            ql.Date(31, 12, LAST_YEAR), False)]
+
+
+def job_calendar(market: Convention) -> vd.HolidayCalendar:
+    """The job's native calendar with QuantLib's holidays, made as the job makes its own."""
+    native = vd.HolidayCalendar.__new__(vd.HolidayCalendar)
+    native.__setstate__((1, market.calendar, quantlib_holidays(market), [0, 6]))
+    return native
+
+
+def last_day(year: int, month: int) -> int:
+    return calendar.monthrange(year, month)[1]
+
+
+def month_end(day: dt.date) -> bool:
+    return day.day == last_day(day.year, day.month)
+
+
+def months_before(day: dt.date, months: int) -> dt.date:
+    """A regular coupon date of a bond maturing on ``day``, a whole number of months before it:
+    month-ends kept, the day a month lacks its last day."""
+    year, month = divmod(day.year * 12 + day.month - 1 - months, 12)
+    last = last_day(year, month + 1)
+    return dt.date(year, month + 1, last if month_end(day) else min(day.day, last))
+
+
+def market_dates(market: Convention, rng: np.random.Generator) -> list[dt.date]:
+    """Business days just before a holiday, so that settlement crosses it, and ordinary ones."""
+    holidays = [day for day in quantlib_holidays(market) if 2023 <= day.year <= 2026 and day.weekday() < 5]
+    eves = [py_date(market.quantlib.advance(ql_date(holidays[i]), -1, ql.Days))
+            for i in rng.choice(len(holidays), 4, replace=False)]
+    ordinary = [py_date(market.quantlib.adjust(ql_date(dt.date(2024, 1, 1) + dt.timedelta(days=int(days)))))
+                for days in rng.integers(0, 3 * 365, 2)]
+    return eves + ordinary
+
+
+def random_bonds(market: Convention, market_date: dt.date, rng: np.random.Generator, count: int) -> pd.DataFrame:
+    """Bonds of the market quoted by yield and, as other instruments, by clean price."""
+    period = 12 // market.frequency
+    rows = []
+    for n in range(count):
+        maturity = market_date + dt.timedelta(days=int(rng.integers(20, 30 * 365)))
+        shape = rng.random()
+        if shape < 0.3:
+            maturity = maturity.replace(day=last_day(maturity.year, maturity.month))
+        elif shape < 0.5:
+            month, day = market.holidays[rng.integers(len(market.holidays))]
+            maturity = dt.date(maturity.year + 1, month, day)
+        # Periods from the dated date to the maturity: the last ones new issues settling in their first.
+        periods = int(rng.integers(1, 3)) if rng.random() < 0.4 else int(rng.integers(1, 60))
+        last_regular = [months_before(maturity, period * k) for k in range(0, 70)]
+        regular = [day for day in last_regular if day <= market_date]
+        first = regular[min(periods - 1, len(regular) - 1)]
+        after = last_regular[last_regular.index(first) - 1]
+        # Half of them odd: dated between two regular dates.
+        dated = first if rng.random() < 0.5 else first + dt.timedelta(
+            days=int(rng.integers(1, (after - first).days)))
+        if dated > market_date:
+            dated = first
+        coupon = round(float(rng.uniform(0.0, 0.08)) * 800) / 800
+        terms = {"kind": "bond", "issue_date": dated.isoformat(), "dated_date": dated.isoformat(),
+                 "maturity_date": maturity.isoformat(), "coupon": str(coupon), "day_count": "ACT_ACT_ICMA",
+                 "frequency": str(market.frequency), "coupon_dates": "BACKWARD", "calendar": market.calendar,
+                 "settlement_lag": f"T+{market.settlement_days}"}
+        rows.append({"position_id": f"Y{n}", "instrument_id": f"Y{n}", "face": "1000000", **terms,
+                     "quote": f"{rng.uniform(0.0, 0.08):.6f}", "quote_type": "RATE"})
+        rows.append({"position_id": f"P{n}", "instrument_id": f"P{n}", "face": "1000000", **terms,
+                     "quote": f"{rng.uniform(0.75, 1.25):.6f}", "quote_type": "CLEAN_PRICE"})
+    return pd.DataFrame(rows)
+
+
+def checked_instruments(book: pd.DataFrame, market_date: dt.date) -> pd.DataFrame:
+    """The book's distinct instruments as the job reads them, indexed by position id."""
+    no_market = Market(pd.DataFrame(columns=["id", *TERMS]), "market")
+    checked, problems = check_book(book, "book", no_market, market_date)
+    assert problems == []
+    keys = checked.positions.set_index("position_id")["instrument"]
+    return checked.instruments.loc[keys.to_numpy()].set_axis(keys.index)
+
+
+def engine_figures(instruments: pd.DataFrame, market: Convention, market_date: dt.date) -> pd.DataFrame:
+    """The engine's per-unit figures over a flat curve (prices, accrued interest and yields use none)."""
+    start = int(serial_days([market_date])[0])
+    data = MarketData(market_date=market_date,
+                      calendars={market.calendar: (serial_days(quantlib_holidays(market)), (0, 6))},
+                      days=np.array([start, start + 60 * 366], dtype=np.int64),
+                      discount_factors=np.array([[1.0, 0.1]] * 3), interpolation=int(INTERPOLATION),
+                      key_rate_labels=(), nss_parameters=None, nss_discounting=int(DISCOUNTING))
+    figures = unit_table(instruments.reset_index(drop=True), data, 1).set_axis(instruments.index)
+    assert figures["error"].isna().all(), figures["error"].dropna().head()
+    return figures
+
+
+class QuantLibBond(NamedTuple):
+    paid: ql.FixedRateBond
+    priced: ql.FixedRateBond
+    day_counter: ql.DayCounter
+    frequency: int
+
+
+def quantlib_bond(terms: pd.Series, market: Convention) -> QuantLibBond:
+    maturity = terms["maturity_date"].date()
+    schedule = ql.Schedule(ql_date(terms["dated_date"].date()), ql_date(maturity),
+                           ql.Period(FREQUENCIES[market.frequency]), market.quantlib, ql.Unadjusted, ql.Unadjusted,
+                           ql.DateGeneration.Backward, month_end(maturity))
+    day_counter = ql.ActualActual(ql.ActualActual.ISMA, schedule)
+    coupon = [float(terms["coupon"])]
+    return QuantLibBond(ql.FixedRateBond(market.settlement_days, 100.0, schedule, coupon, day_counter, ql.Following),
+                        ql.FixedRateBond(market.settlement_days, 100.0, schedule, coupon, day_counter,
+                                         ql.Unadjusted),
+                        day_counter, FREQUENCIES[market.frequency])
+
+
+def coupons_left(bond: ql.FixedRateBond, settlement: ql.Date) -> list[ql.Coupon]:
+    return [coupon for coupon in map(ql.as_coupon, bond.cashflows()) if coupon is not None
+            and coupon.date() > settlement]
+
+
+@pytest.fixture(scope="module", params=list(MARKETS), ids=list(MARKETS))
+def market(request):
+    return request.param, MARKETS[request.param]
+
+
+@pytest.fixture(scope="module")
+def compared(market):
+    """For each bond: (market date, terms, the job's figures, the engine's, QuantLib's)."""
+    name, convention = market
+    rng = np.random.default_rng(sum(map(ord, name)))
+    cases = []
+    for market_date in market_dates(convention, rng):
+        ql.Settings.instance().evaluationDate = ql_date(market_date)
+        ctx = core.EvaluationContext(market_date, {convention.calendar: job_calendar(convention)}, CALIBRATION,
+                                     rates.BondRefDataConfig({}, {}))
+        instruments = checked_instruments(random_bonds(convention, market_date, rng, 40), market_date)
+        engine = engine_figures(instruments, convention, market_date)
+        for position, terms in instruments.iterrows():
+            cases.append((market_date, position, terms, make_instrument(terms), ctx, engine.loc[position],
+                          quantlib_bond(terms, convention)))
+    return cases
+
+
+def test_settlement_and_coupon_dates_are_quantlibs(compared):
+    for market_date, position, terms, job, ctx, _, bond in compared:
+        ql.Settings.instance().evaluationDate = ql_date(market_date)
+        settlement = bond.paid.settlementDate()
+        assert job._get_settlement_date(ctx) == py_date(settlement), position
+        expected = [(py_date(c.accrualEndDate()), py_date(c.date())) for c in coupons_left(bond.paid, settlement)]
+        assert [(end, paid) for _, end, _, _, paid in job._schedule(ctx)] == expected, (market_date, position)
+
+
+def test_accrued_interest_is_quantlibs(compared):
+    for market_date, position, terms, job, ctx, engine, bond in compared:
+        ql.Settings.instance().evaluationDate = ql_date(market_date)
+        settlement = bond.paid.settlementDate()
+        current = coupons_left(bond.paid, settlement)[0]
+        by_fraction = float(terms["coupon"]) * bond.day_counter.yearFraction(current.accrualStartDate(), settlement)
+        assert job._accrued_interests(ctx) == by_fraction, (market_date, position)
+        assert engine["accrued_unit"] == by_fraction, (market_date, position)
+        assert by_fraction == pytest.approx(ql.BondFunctions.accruedAmount(bond.paid, settlement) / 100,
+                                            abs=ACCRUED_ROUNDING), (market_date, position)
+
+
+def test_prices_from_yields_are_quantlibs(compared):
+    for market_date, position, terms, job, ctx, engine, bond in compared:
+        if terms["quote_type"] != "RATE":
+            continue
+        ql.Settings.instance().evaluationDate = ql_date(market_date)
+        settlement = bond.priced.settlementDate()
+        rate = ql.InterestRate(float(terms["quote"]), bond.day_counter, ql.Compounded, bond.frequency)
+        clean = ql.BondFunctions.cleanPrice(bond.priced, rate, settlement) / 100
+        dirty = clean + ql.BondFunctions.accruedAmount(bond.priced, settlement) / 100
+        for figures in ((job._clean_price(ctx), job._dirty_price(ctx)),
+                        (engine["clean_price_unit"], engine["dirty_price_unit"])):
+            assert figures == pytest.approx((clean, dirty), abs=PRICE_TOLERANCE), (market_date, position)
+
+
+def test_yields_from_prices_are_quantlibs(compared):
+    for market_date, position, terms, job, ctx, engine, bond in compared:
+        if terms["quote_type"] != "CLEAN_PRICE":
+            continue
+        ql.Settings.instance().evaluationDate = ql_date(market_date)
+        settlement = bond.priced.settlementDate()
+        price = ql.BondPrice(100 * float(terms["quote"]), ql.BondPrice.Clean)
+        expected = ql.BondFunctions.bondYield(bond.priced, price, bond.day_counter, ql.Compounded, bond.frequency,
+                                              settlement, 1e-14, 100, 0.05)
+        assert (job._yield(ctx), engine["yield_dec"]) == pytest.approx((expected, expected), abs=YIELD_TOLERANCE), (
+            market_date, position)
+
+
+def test_bills_settle_on_quantlibs_days():
+    convention = MARKETS["US Treasury"]
+    native = job_calendar(convention)
+    rng = np.random.default_rng(7)
+    for market_date in market_dates(convention, rng):
+        ctx = core.EvaluationContext(market_date, {convention.calendar: native}, CALIBRATION,
+                                     rates.BondRefDataConfig({}, {}))
+        bill = make_instrument({"kind": "bill", "issue_date": market_date - dt.timedelta(days=30),
+                                "dated_date": market_date - dt.timedelta(days=30),
+                                "maturity_date": market_date + dt.timedelta(days=90), "coupon": 0.0, "quote": 0.05,
+                                "quote_type": "RATE", "day_count": "ACT_360", "frequency": 0, "coupon_dates": "",
+                                "calendar": convention.calendar, "settlement_lag": "T+1",
+                                "business_day_convention": "FOLLOWING", "yield_type": ""})
+        expected = py_date(convention.quantlib.advance(ql_date(market_date), 1, ql.Days))
+        assert bill._get_settlement_date(ctx) == expected
