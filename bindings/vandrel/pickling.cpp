@@ -6,7 +6,8 @@ namespace py = pybind11;
 
 namespace Bindings {
 
-SavedState::SavedState(const py::handle& state, std::string class_name, std::size_t field_count)
+SavedState::SavedState(const py::handle& state, std::string class_name, std::size_t field_count,
+                       std::size_t optional_fields)
     : _class_name(std::move(class_name)) {
     if (!py::isinstance<py::tuple>(state)) {
         throw py::type_error("a saved " + _class_name + " is a tuple, not " +
@@ -18,7 +19,7 @@ SavedState::SavedState(const py::handle& state, std::string class_name, std::siz
         throw py::value_error("a saved " + _class_name + " of format " + py::repr(version).cast<std::string>() +
                               " cannot be read: this library reads format " + std::to_string(state_version));
     }
-    if (_state.size() != field_count + 1) {
+    if (_state.size() < field_count + 1 || _state.size() > field_count + optional_fields + 1) {
         throw py::value_error("a saved " + _class_name + " has " + std::to_string(field_count) + " fields, not " +
                               std::to_string(_state.size() - 1));
     }

@@ -19,8 +19,13 @@ inline constexpr int state_version = 1;
 class SavedState {
 public:
     // Refuses (TypeError, ValueError) anything but a tuple of state_version
-    // and `field_count` fields.
-    SavedState(const pybind11::handle& state, std::string class_name, std::size_t field_count);
+    // and `field_count` fields, or up to `optional_fields` more: fields an
+    // object saves only when it has them, after all others.
+    SavedState(const pybind11::handle& state, std::string class_name, std::size_t field_count,
+               std::size_t optional_fields = 0);
+
+    // The number of fields.
+    std::size_t size() const { return _state.size() - 1; }
 
     // Refuses a field of another type with TypeError.
     template <typename T>
@@ -52,9 +57,11 @@ pybind11::detail::value_and_holder empty_instance(const pybind11::handle& self, 
 
 // __getstate__, __setstate__ and __reduce__ for a registered class. `save`
 // turns an object into the tuple of its fields; `load` builds the object (a
-// value or a shared handle) from a SavedState of `field_count` fields.
+// value or a shared handle) from a SavedState of `field_count` fields, and of
+// up to `optional_fields` more if `save` adds them.
 template <typename Class, typename... Options, typename Save, typename Load>
-void def_pickle(pybind11::class_<Class, Options...>& cls, std::size_t field_count, Save save, Load load) {
+void def_pickle(pybind11::class_<Class, Options...>& cls, std::size_t field_count, Save save, Load load,
+                std::size_t optional_fields = 0) {
     namespace py = pybind11;
     cls.def("__getstate__", [save](const Class& self) {
         return py::tuple(py::make_tuple(state_version) + py::tuple(save(self)));
@@ -63,9 +70,9 @@ void def_pickle(pybind11::class_<Class, Options...>& cls, std::size_t field_coun
     // __setstate__ a constructor, and constructors silently skip an object that
     // is already initialised instead of refusing it.
     cls.attr("__setstate__") = py::cpp_function(
-        [load, field_count](const py::handle& self, const py::object& state) {
+        [load, field_count, optional_fields](const py::handle& self, const py::object& state) {
             auto v_h = empty_instance(self, typeid(Class));
-            const SavedState saved(state, v_h.type->type->tp_name, field_count);
+            const SavedState saved(state, v_h.type->type->tp_name, field_count, optional_fields);
             py::detail::initimpl::construct<py::class_<Class, Options...>>(v_h, load(saved), false);
             if (!v_h.holder_constructed()) {
                 v_h.type->init_instance(v_h.inst, nullptr);

@@ -12,9 +12,11 @@ import pytest
 from conftest import CAL, MARKET_DATE, TREASURY_BILLS, TREASURY_NSS_START, _bond, _context, _treasury_set
 from vandrel import core, rates
 from vandrel import date as vd
+from vandrel_book.instruments import make_instrument
 
 D = dt.date
 LATER = D(2024, 9, 2)
+FRIDAY = D(2024, 8, 30)
 DATES = [D(2024, 4, 1), D(2025, 3, 3), D(2034, 3, 1), D(2054, 3, 2)]
 
 
@@ -29,6 +31,27 @@ def used_bond():
     bond = _bond(quote=0.97, quote_type=rates.QuoteType.CLEAN_PRICE)
     bond._yield(_context(calendars={CAL: holidays_calendar()}))
     return bond
+
+
+def in_conventions(kind):
+    """An instrument the book job makes with market conventions (no constructor of the module takes
+    them): a bill settling T+2, or a bond stepping month-end coupon dates back from its maturity,
+    accruing by ACT/ACT ICMA, its caches filled under a calendar with holidays."""
+    bond = kind == "bond"
+    inst = make_instrument({
+        "kind": kind, "issue_date": D(2023, 8, 31), "dated_date": D(2023, 8, 31),
+        "maturity_date": D(2030, 8, 31) if bond else D(2024, 12, 26), "coupon": 0.04 if bond else 0.0,
+        "quote": 0.97 if bond else 0.05, "quote_type": "CLEAN_PRICE" if bond else "RATE",
+        "day_count": "ACT_ACT_ICMA" if bond else "ACT_360", "frequency": 2 if bond else 0,
+        "coupon_dates": "BACKWARD" if bond else "", "calendar": CAL, "settlement_lag": "T+2",
+        "business_day_convention": "FOLLOWING", "yield_type": "STREET" if bond else ""})
+    inst._yield(_context(calendars={CAL: holidays_calendar()}))
+    return inst
+
+
+def conventions_answers(inst, ctx):
+    # From a Friday, T+2 settles on Tuesday, 2D on Monday.
+    return instrument_answers(inst, ctx) + [inst._get_settlement_date(_context(FRIDAY)), inst._yield(ctx)]
 
 
 def zero_curve():
@@ -97,6 +120,8 @@ CASES = {
                                 0.05, rates.RATE, 1e6, vd.Tenor("2D")),
              lambda b, ctx: instrument_answers(b, ctx) + [b._price(ctx), b._yield(ctx)]),
     "Bond": (used_bond, instrument_answers),
+    "Bill settling T+2": (lambda: in_conventions("bill"), conventions_answers),
+    "Bond in Treasury conventions": (lambda: in_conventions("bond"), conventions_answers),
     "NielsonSiegelSvenssonModel": (lambda: rates.NielsonSiegelSvenssonModel(*TREASURY_NSS_START),
                                    lambda m, ctx: [m._spot_rate(7.5), m._df(7.5, rates.SIMPLE)]),
     "ZeroCurve": (zero_curve, curve_answers),
@@ -160,6 +185,8 @@ def test_a_foreign_state_is_refused(state, error):
     (vd.HolidayCalendar, (1, "X", [], [7])),
     (rates.RiskYieldCurveSet, (1, None, {})),
     (rates.ZeroCurve, (1, "Z", MARKET_DATE, rates.CONTINUOUS, [None], rates.LINEAR, rates.LINEAR, False, {})),
+    (rates.Bond, _bond().__getstate__() + ((0, 2, 0),)),                  # conventions no bond has
+    (rates.Bill, in_conventions("bill").__getstate__()[:-1] + ((0, 1, 1),)),  # a bill accruing by ICMA
 ])
 def test_a_state_no_object_can_have_is_refused(cls, state):
     with pytest.raises(ValueError):

@@ -1,5 +1,6 @@
 #include <memory>
 #include <string>
+#include <tuple>
 
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -80,30 +81,64 @@ std::string quote_repr(const DebtInstrument& inst) {
            amount(inst.get_notional());
 }
 
+// Conventions other than the library's own (instruments the book job makes)
+// are saved as one more field, their three numbers: the state of an
+// instrument with the library's rules has the fields it always had.
+py::tuple with_conventions(const py::tuple& fields, const Conventions& conventions) {
+    if (conventions == Conventions{}) {
+        return fields;
+    }
+    return py::tuple(fields + py::make_tuple(py::make_tuple(static_cast<int>(conventions.coupon_dates),
+                                                             static_cast<int>(conventions.accrual),
+                                                             static_cast<int>(conventions.lag))));
+}
+
+// The conventions saved at `index`, the library's own when the state has no such field.
+Conventions load_conventions(const SavedState& state, std::size_t index) {
+    if (state.size() <= index) {
+        return {};
+    }
+    const auto [coupon_dates, accrual, lag] = state.get<std::tuple<int, int, int>>(index);
+    const auto known = [](int number) { return number == 0 || number == 1; };
+    if (!known(coupon_dates) || !known(accrual) || !known(lag)) {
+        throw py::value_error("field " + std::to_string(index + 1) + " of a saved instrument holds its conventions, "
+                              "three numbers 0 or 1, not (" + std::to_string(coupon_dates) + ", " +
+                              std::to_string(accrual) + ", " + std::to_string(lag) + ")");
+    }
+    return {static_cast<CouponDates>(coupon_dates), static_cast<Accrual>(accrual), static_cast<LagDays>(lag)};
+}
+
+constexpr std::size_t bill_fields = 12;
+constexpr std::size_t bond_fields = 20;
+
 py::tuple save_bill(const Bill& bill) {
-    return py::make_tuple(bill.get_issuer(), bill.get_currency(), bill.get_issue_date(), bill.get_maturity_date(),
-                          bill.get_bdc(), bill.get_dcm(), bill.get_calendar(), bill.get_quote(),
-                          bill.get_quote_type(), bill.get_notional(), bill.get_settlement_lag(),
-                          bill.settlement_cache());
+    return with_conventions(py::make_tuple(bill.get_issuer(), bill.get_currency(), bill.get_issue_date(),
+                                           bill.get_maturity_date(), bill.get_bdc(), bill.get_dcm(),
+                                           bill.get_calendar(), bill.get_quote(), bill.get_quote_type(),
+                                           bill.get_notional(), bill.get_settlement_lag(), bill.settlement_cache()),
+                            bill.get_conventions());
 }
 
 std::shared_ptr<Bill> load_bill(const SavedState& state) {
     auto bill = std::make_shared<Bill>(state.get<std::string>(0), state.get<std::string>(1), state.get<Date>(2),
                                        state.get<Date>(3), state.get<BusinessDayConvention>(4),
                                        state.get<DayCountMethod>(5), state.get<std::string>(6), state.get<double>(7),
-                                       state.get<QuoteType>(8), state.get<double>(9), state.get<Tenor>(10));
+                                       state.get<QuoteType>(8), state.get<double>(9), state.get<Tenor>(10),
+                                       load_conventions(state, bill_fields));
     bill->restore_settlement_cache(state.get<DebtInstrument::SettlementCache>(11));
     return bill;
 }
 
 py::tuple save_bond(const Bond& bond) {
     const auto caches = bond.caches();
-    return py::make_tuple(bond.get_issuer(), bond.get_currency(), bond.get_issue_date(), bond.get_dated_date(),
-                          bond.get_maturity_date(), bond.get_bdc(), bond.get_dcm(), bond.get_calendar(),
-                          bond.get_quote(), bond.get_coupon_rate(), bond.get_quote_type(), bond.get_notional(),
-                          bond.get_settlement_lag(), bond.get_pay_freq(), bond.get_yield_type(),
-                          bond.settlement_cache(), caches.full_schedule, caches.schedule, caches.yearly_payments,
-                          caches.unit_flows);
+    return with_conventions(
+        py::make_tuple(bond.get_issuer(), bond.get_currency(), bond.get_issue_date(), bond.get_dated_date(),
+                       bond.get_maturity_date(), bond.get_bdc(), bond.get_dcm(), bond.get_calendar(),
+                       bond.get_quote(), bond.get_coupon_rate(), bond.get_quote_type(), bond.get_notional(),
+                       bond.get_settlement_lag(), bond.get_pay_freq(), bond.get_yield_type(),
+                       bond.settlement_cache(), caches.full_schedule, caches.schedule, caches.yearly_payments,
+                       caches.unit_flows),
+        bond.get_conventions());
 }
 
 std::shared_ptr<Bond> load_bond(const SavedState& state) {
@@ -111,7 +146,8 @@ std::shared_ptr<Bond> load_bond(const SavedState& state) {
         state.get<std::string>(0), state.get<std::string>(1), state.get<Date>(2), state.get<Date>(3),
         state.get<Date>(4), state.get<BusinessDayConvention>(5), state.get<DayCountMethod>(6),
         state.get<std::string>(7), state.get<double>(8), state.get<double>(9), state.get<QuoteType>(10),
-        state.get<double>(11), state.get<Tenor>(12), state.get<Tenor>(13), state.get<YieldCalcType>(14));
+        state.get<double>(11), state.get<Tenor>(12), state.get<Tenor>(13), state.get<YieldCalcType>(14),
+        load_conventions(state, bond_fields));
     bond->restore_settlement_cache(state.get<DebtInstrument::SettlementCache>(15));
     bond->restore_caches({state.get<decltype(Bond::Caches::full_schedule)>(16),
                           state.get<decltype(Bond::Caches::schedule)>(17),
@@ -127,14 +163,14 @@ void add_instrument_protocols(py::module_& rates) {
     def_unpicklable_base(instrument);
 
     py::class_<Bill, DebtInstrument, std::shared_ptr<Bill>> bill(rates.attr("Bill"));
-    def_pickle(bill, 12, save_bill, load_bill);
+    def_pickle(bill, bill_fields, save_bill, load_bill, 1);
     bill.def("__repr__", [](const Bill& b) {
         return "Bill(" + quoted(b.get_issuer()) + ", " + quoted(b.get_currency()) + ", " +
                iso(b.get_maturity_date()) + ", " + quote_repr(b) + ")";
     });
 
     py::class_<Bond, DebtInstrument, std::shared_ptr<Bond>> bond(rates.attr("Bond"));
-    def_pickle(bond, 20, save_bond, load_bond);
+    def_pickle(bond, bond_fields, save_bond, load_bond, 1);
     bond.def("__repr__", [](const Bond& b) {
         return "Bond(" + quoted(b.get_issuer()) + ", " + quoted(b.get_currency()) + ", " +
                percent(b.get_coupon_rate()) + ", " + iso(b.get_maturity_date()) + ", " + quote_repr(b) + ")";
