@@ -1,16 +1,12 @@
-"""The book job's market conventions against QuantLib 1.44, on random books of US Treasuries, Bunds
-and Gilts: month-end maturities, odd first coupons, settlement over holidays and coupon dates on
-holidays among them.
+"""The book job's market conventions against QuantLib 1.44 (a test dependency only), on random books
+of US Treasuries, Bunds and Gilts: month-end maturities, odd first coupons, settlement over holidays
+and coupon dates on holidays among them.
 
 The job is given QuantLib's own holidays (its calendars are built from the holiday lists of
 ``ql.UnitedStates(ql.UnitedStates.GovernmentBond)``, ``ql.TARGET()`` and ``ql.UnitedKingdom()``), so
-that only the conventions are compared. Each bond is asked of the job twice: of the library object
-the job makes of its terms, and of the batch engine that values the book. QuantLib's bond: a
-``Schedule`` generated backward from the maturity, unadjusted, with the end-of-month rule for a
-maturity on the last day of its month; a ``FixedRateBond`` settling ``n`` days, accruing by
-``ActualActual(ISMA, schedule)``, paying on the following business day; yields as
-``InterestRate(yield, ActualActual(ISMA, schedule), Compounded, frequency)`` through
-``BondFunctions``.
+that only the conventions are compared, whatever holidays the job's calendars keep. Each bond is
+asked of the job twice: of the library object the job makes of its terms, and of the batch engine
+that values the book. QuantLib's side is :func:`quantlib_bonds.quantlib_bond` of the same terms.
 
 What is compared, and how closely:
 
@@ -21,13 +17,11 @@ What is compared, and how closely:
   by up to 1.1e-16 once 1 is added.
 - clean and dirty prices from a yield, and the yield from a clean price: within 1e-10 per unit of face
   (the yield within 1e-10). The job's yields discount over the coupon dates, not the days coupons
-  are paid on (the market's practice), so QuantLib prices a twin bond paying on the coupon dates
-  themselves: moved to a business day past a maturity on a weekend, its last payment lies outside
-  the schedule the ISMA day counter measures, and QuantLib refuses it. Left are rounding and the
-  searches' stops. The job discounts payment by payment with powers, QuantLib with a product of
-  factors, about 1e-15 apart per unit of face. QuantLib searches the yield to 1e-14 here; the job
-  stops its Newton search once the price is within 1e-9, but each step squares the error before, so
-  the yield it stops at lies far closer.
+  are paid on (the market's practice), as QuantLib's twin paying on the coupon dates does. Left are
+  rounding and the searches' stops. The job discounts payment by payment with powers, QuantLib with
+  a product of factors, about 1e-15 apart per unit of face. QuantLib searches the yield to 1e-14
+  here; the job's Newton search stops once the price is within 1e-12 under ICMA accrual, which holds
+  the yield within 1e-10 even weeks from maturity, where a yield moves the price least.
 """
 
 import calendar
@@ -37,15 +31,14 @@ from typing import NamedTuple
 import numpy as np
 import pandas as pd
 import pytest
-import QuantLib as ql
 
+from quantlib_bonds import CALENDARS, QuantLibBond, py_date, ql, ql_date, quantlib_bond
 from vandrel import core, rates
 from vandrel import date as vd
 from vandrel_book.market import CALIBRATION, DISCOUNTING, INTERPOLATION, MarketData, make_instrument, serial_days
 from vandrel_book.schema import TERMS, Market, check_book
 from vandrel_book.valuation import unit_table
 
-EXACT = 0.0
 ACCRUED_ROUNDING = 2e-16
 PRICE_TOLERANCE = 1e-10
 YIELD_TOLERANCE = 1e-10
@@ -54,28 +47,21 @@ FIRST_YEAR, LAST_YEAR = 1985, 2065
 
 class Convention(NamedTuple):
     calendar: str
-    quantlib: ql.Calendar
     frequency: int
     settlement_days: int
     # (month, day) of holidays that coupon dates are made to fall on.
     holidays: tuple[tuple[int, int], ...]
 
+    @property
+    def quantlib(self) -> ql.Calendar:
+        return CALENDARS[self.calendar]
+
 
 MARKETS = {
-    "US Treasury": Convention("US-GOVT", ql.UnitedStates(ql.UnitedStates.GovernmentBond), 2, 1,
-                              ((1, 1), (7, 4), (12, 25), (11, 11), (6, 19))),
-    "Bund": Convention("TARGET", ql.TARGET(), 1, 2, ((1, 1), (5, 1), (12, 25), (12, 26))),
-    "Gilt": Convention("UK", ql.UnitedKingdom(), 2, 1, ((1, 1), (12, 25), (12, 26), (5, 1))),
+    "US Treasury": Convention("US-GOVT", 2, 1, ((1, 1), (7, 4), (12, 25), (11, 11), (6, 19))),
+    "Bund": Convention("TARGET", 1, 2, ((1, 1), (5, 1), (12, 25), (12, 26))),
+    "Gilt": Convention("UK", 2, 1, ((1, 1), (12, 25), (12, 26), (5, 1))),
 }
-FREQUENCIES = {1: ql.Annual, 2: ql.Semiannual}
-
-
-def ql_date(day: dt.date) -> ql.Date:
-    return ql.Date(day.day, day.month, day.year)
-
-
-def py_date(day: ql.Date) -> dt.date:
-    return dt.date(day.year(), day.month(), day.dayOfMonth())
 
 
 def quantlib_holidays(market: Convention) -> list[dt.date]:
@@ -173,100 +159,95 @@ def engine_figures(instruments: pd.DataFrame, market: Convention, market_date: d
     return figures
 
 
-class QuantLibBond(NamedTuple):
-    paid: ql.FixedRateBond
-    priced: ql.FixedRateBond
-    day_counter: ql.DayCounter
-    frequency: int
-
-
-def quantlib_bond(terms: pd.Series, market: Convention) -> QuantLibBond:
-    maturity = terms["maturity_date"].date()
-    schedule = ql.Schedule(ql_date(terms["dated_date"].date()), ql_date(maturity),
-                           ql.Period(FREQUENCIES[market.frequency]), market.quantlib, ql.Unadjusted, ql.Unadjusted,
-                           ql.DateGeneration.Backward, month_end(maturity))
-    day_counter = ql.ActualActual(ql.ActualActual.ISMA, schedule)
-    coupon = [float(terms["coupon"])]
-    return QuantLibBond(ql.FixedRateBond(market.settlement_days, 100.0, schedule, coupon, day_counter, ql.Following),
-                        ql.FixedRateBond(market.settlement_days, 100.0, schedule, coupon, day_counter,
-                                         ql.Unadjusted),
-                        day_counter, FREQUENCIES[market.frequency])
-
-
 def coupons_left(bond: ql.FixedRateBond, settlement: ql.Date) -> list[ql.Coupon]:
     return [coupon for coupon in map(ql.as_coupon, bond.cashflows()) if coupon is not None
             and coupon.date() > settlement]
 
 
+class Case(NamedTuple):
+    market_date: dt.date
+    position: str
+    terms: pd.Series
+    job: rates.Bond
+    ctx: core.EvaluationContext
+    engine: pd.Series
+    quantlib: QuantLibBond
+
+
+@pytest.fixture(autouse=True)
+def evaluation_date():
+    """QuantLib's global evaluation date, as each case sets it, put back after every test."""
+    settings = ql.Settings.instance()
+    before = settings.evaluationDate
+    yield
+    settings.evaluationDate = before
+
+
 @pytest.fixture(scope="module", params=list(MARKETS), ids=list(MARKETS))
-def market(request):
-    return request.param, MARKETS[request.param]
-
-
-@pytest.fixture(scope="module")
-def compared(market):
-    """For each bond: (market date, terms, the job's figures, the engine's, QuantLib's)."""
-    name, convention = market
+def compared(request) -> list[Case]:
+    name, convention = request.param, MARKETS[request.param]
     rng = np.random.default_rng(sum(map(ord, name)))
     cases = []
     for market_date in market_dates(convention, rng):
-        ql.Settings.instance().evaluationDate = ql_date(market_date)
         ctx = core.EvaluationContext(market_date, {convention.calendar: job_calendar(convention)}, CALIBRATION,
                                      rates.BondRefDataConfig({}, {}))
         instruments = checked_instruments(random_bonds(convention, market_date, rng, 40), market_date)
         engine = engine_figures(instruments, convention, market_date)
-        for position, terms in instruments.iterrows():
-            cases.append((market_date, position, terms, make_instrument(terms), ctx, engine.loc[position],
-                          quantlib_bond(terms, convention)))
+        cases += [Case(market_date, position, terms, make_instrument(terms), ctx, engine.loc[position],
+                       quantlib_bond(terms))
+                  for position, terms in instruments.iterrows()]
     return cases
 
 
+def each(cases: list[Case], quote_type: str | None = None):
+    """The cases (of one quote type), QuantLib evaluating on each one's market date."""
+    for case in cases:
+        if quote_type in (None, case.terms["quote_type"]):
+            ql.Settings.instance().evaluationDate = ql_date(case.market_date)
+            yield case
+
+
 def test_settlement_and_coupon_dates_are_quantlibs(compared):
-    for market_date, position, terms, job, ctx, _, bond in compared:
-        ql.Settings.instance().evaluationDate = ql_date(market_date)
-        settlement = bond.paid.settlementDate()
-        assert job._get_settlement_date(ctx) == py_date(settlement), position
-        expected = [(py_date(c.accrualEndDate()), py_date(c.date())) for c in coupons_left(bond.paid, settlement)]
-        assert [(end, paid) for _, end, _, _, paid in job._schedule(ctx)] == expected, (market_date, position)
+    for case in each(compared):
+        settlement = case.quantlib.paid.settlementDate()
+        assert case.job._get_settlement_date(case.ctx) == py_date(settlement), case.position
+        expected = [(py_date(c.accrualEndDate()), py_date(c.date()))
+                    for c in coupons_left(case.quantlib.paid, settlement)]
+        assert [(end, paid) for _, end, _, _, paid in case.job._schedule(case.ctx)] == expected, case[:2]
 
 
 def test_accrued_interest_is_quantlibs(compared):
-    for market_date, position, terms, job, ctx, engine, bond in compared:
-        ql.Settings.instance().evaluationDate = ql_date(market_date)
+    for case in each(compared):
+        bond = case.quantlib
         settlement = bond.paid.settlementDate()
         current = coupons_left(bond.paid, settlement)[0]
-        by_fraction = float(terms["coupon"]) * bond.day_counter.yearFraction(current.accrualStartDate(), settlement)
-        assert job._accrued_interests(ctx) == by_fraction, (market_date, position)
-        assert engine["accrued_unit"] == by_fraction, (market_date, position)
+        by_fraction = float(case.terms["coupon"]) * bond.day_counter.yearFraction(current.accrualStartDate(),
+                                                                                   settlement)
+        assert case.job._accrued_interests(case.ctx) == by_fraction, case[:2]
+        assert case.engine["accrued_unit"] == by_fraction, case[:2]
         assert by_fraction == pytest.approx(ql.BondFunctions.accruedAmount(bond.paid, settlement) / 100,
-                                            abs=ACCRUED_ROUNDING), (market_date, position)
+                                            abs=ACCRUED_ROUNDING), case[:2]
 
 
 def test_prices_from_yields_are_quantlibs(compared):
-    for market_date, position, terms, job, ctx, engine, bond in compared:
-        if terms["quote_type"] != "RATE":
-            continue
-        ql.Settings.instance().evaluationDate = ql_date(market_date)
-        settlement = bond.priced.settlementDate()
-        rate = ql.InterestRate(float(terms["quote"]), bond.day_counter, ql.Compounded, bond.frequency)
-        clean = ql.BondFunctions.cleanPrice(bond.priced, rate, settlement) / 100
-        dirty = clean + ql.BondFunctions.accruedAmount(bond.priced, settlement) / 100
-        for figures in ((job._clean_price(ctx), job._dirty_price(ctx)),
-                        (engine["clean_price_unit"], engine["dirty_price_unit"])):
-            assert figures == pytest.approx((clean, dirty), abs=PRICE_TOLERANCE), (market_date, position)
+    for case in each(compared, "RATE"):
+        bond = case.quantlib.priced
+        settlement = bond.settlementDate()
+        clean = ql.BondFunctions.cleanPrice(bond, case.quantlib.rate(float(case.terms["quote"])), settlement) / 100
+        dirty = clean + ql.BondFunctions.accruedAmount(bond, settlement) / 100
+        for figures in ((case.job._clean_price(case.ctx), case.job._dirty_price(case.ctx)),
+                        (case.engine["clean_price_unit"], case.engine["dirty_price_unit"])):
+            assert figures == pytest.approx((clean, dirty), abs=PRICE_TOLERANCE), case[:2]
 
 
 def test_yields_from_prices_are_quantlibs(compared):
-    for market_date, position, terms, job, ctx, engine, bond in compared:
-        if terms["quote_type"] != "CLEAN_PRICE":
-            continue
-        ql.Settings.instance().evaluationDate = ql_date(market_date)
-        settlement = bond.priced.settlementDate()
-        price = ql.BondPrice(100 * float(terms["quote"]), ql.BondPrice.Clean)
-        expected = ql.BondFunctions.bondYield(bond.priced, price, bond.day_counter, ql.Compounded, bond.frequency,
-                                              settlement, 1e-14, 100, 0.05)
-        assert (job._yield(ctx), engine["yield_dec"]) == pytest.approx((expected, expected), abs=YIELD_TOLERANCE), (
-            market_date, position)
+    for case in each(compared, "CLEAN_PRICE"):
+        bond = case.quantlib.priced
+        price = ql.BondPrice(100 * float(case.terms["quote"]), ql.BondPrice.Clean)
+        expected = ql.BondFunctions.bondYield(bond, price, *case.quantlib.yield_convention, bond.settlementDate(),
+                                              1e-14, 100, 0.05)
+        assert (case.job._yield(case.ctx), case.engine["yield_dec"]) == pytest.approx(
+            (expected, expected), abs=YIELD_TOLERANCE), case[:2]
 
 
 def test_bills_settle_on_quantlibs_days():
