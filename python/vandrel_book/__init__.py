@@ -28,7 +28,8 @@ Market: one row per curve instrument (CSV, Parquet or DataFrame)::
                              or DIRTY_PRICE
     day_count                ACT_360, ACT_365 or ACT_365F
     frequency                bonds: coupons per year, 1, 2, 4 or 12
-    calendar                 US-GOVT (federal holidays and Good Friday), TARGET or UK (England and Wales)
+    calendar                 US-GOVT (US bond market, SIFMA's full closes), TARGET (TARGET2) or UK (bank
+                             holidays of England and Wales)
     settlement_lag           e.g. 1D or 2D (a bare number is days); 0D to 366D, 52W, 12M or 1Y
     business_day_convention  optional: FOLLOWING (default), MODIFIED_FOLLOWING, PRECEEDING or NO_ADJ
     yield_type               optional, bonds: STREET (default), CURRENT_YIELD or SIMPLE_YIELD
