@@ -37,16 +37,23 @@ TABLE_COLUMNS: dict[str, str] = {
     "face_money": "face amount, money; negative for a short position",
     "clean_price_unit": "clean price per unit of face (a bill's price)",
     "dirty_price_unit": "dirty price (clean price and accrued interest) per unit of face, at settlement",
-    "yield_dec": "yield, decimal, by the instrument's convention (a bill's bond-equivalent yield, on days from "
-                 "the market date as the library counts them)",
+    "yield_dec": "yield, decimal, by the instrument's convention: a bond's the library's (STREET, SIMPLE_YIELD "
+                 "or CURRENT_YIELD), a bill's the Treasury's investment rate (bond-equivalent yield) from settlement",
     "accrued_money": "accrued interest at settlement, money at the position's face",
     "market_value_money": "dirty price times face, money",
-    "z_spread_bp": "z-spread over the zero curve, bp (the library's: a spread added to its discount factors)",
+    "z_spread_bp": "z-spread, bp: the constant spread on the zero curve's continuously compounded rates at which "
+                   "the flows are worth the dirty price; above 0 cheap to the curve, below 0 rich",
     "nss_yield_dec": "yield of the price the fitted NSS curve gives the instrument, decimal",
     "nss_spread_bp": "yield_dec minus nss_yield_dec, bp: above 0 cheap to the fitted curve, below 0 rich",
-    "duration_years": "duration over 1 bp parallel shifts of the zero curve quotes, z-spread held, years",
-    "convexity_years2": "convexity over the same shifts, years squared",
-    "dv01_money": "value of 1 bp over the zero curve at the position's face, money; negative for a short",
+    "duration_years": "duration over the zero curve's rates shifted by 1 bp either way, z-spread held: "
+                      "(V_dn - V_up) / (2e-4 P), P the dirty price, years",
+    "convexity_years2": "convexity over the same shifts: (V_dn - 2 P + V_up) / (1e-8 P), years squared",
+    "dv01_money": "value of 1 bp over the zero curve, (V_dn - V_up) / 2, money at the position's face; negative "
+                  "for a short",
+    "modified_duration_years": "modified duration of the instrument's own yield y, -(dP/dy) / P, years",
+    "yield_convexity_years2": "convexity of its own yield, (d2P/dy2) / P, years squared",
+    "yield_dv01_money": "value lost when its own yield rises by 1 bp, to second order: -(dP/dy 1e-4 + d2P/dy2 "
+                        "1e-8 / 2), money at the position's face; negative for a short",
     "error": "why the position could not be valued (the reason, then the library's notes); missing (None) if valued",
 }
 """The columns of the risk table, in order, with what each holds.
@@ -67,7 +74,8 @@ value of 1 bp over the zero curve at the position's face, money; negative for a 
 DESCRIPTIVE = ["position_id", "instrument_id", "kind", "maturity_date", "coupon_dec", "face_money", "error"]
 NSS_FIGURES = ["nss_yield_dec", "nss_spread_bp"]
 UNIT_FIGURES = ["clean_price_unit", "dirty_price_unit", "accrued_unit", "yield_dec", "z_spread_bp",
-                "nss_yield_dec", "nss_spread_bp", "duration_years", "convexity_years2"]
+                "nss_yield_dec", "nss_spread_bp", "duration_years", "convexity_years2", "dv01_unit",
+                "modified_duration_years", "yield_convexity_years2", "yield_dv01_unit"]
 
 
 @dataclasses.dataclass(frozen=True)
@@ -175,7 +183,10 @@ def position_table(positions: pd.DataFrame, instruments: pd.DataFrame, units: pd
         "nss_spread_bp": per_unit("nss_spread_bp"),
         "duration_years": per_unit("duration_years"),
         "convexity_years2": per_unit("convexity_years2"),
-        "dv01_money": per_unit("clean_price_unit") * face * per_unit("duration_years") * 0.0001,
+        "dv01_money": per_unit("dv01_unit") * face,
+        "modified_duration_years": per_unit("modified_duration_years"),
+        "yield_convexity_years2": per_unit("yield_convexity_years2"),
+        "yield_dv01_money": per_unit("yield_dv01_unit") * face,
         **{name.removesuffix(key_rates.UNIT) + key_rates.MONEY: per_unit(name) * face for name in key_rate_units},
         # Object, so that a valued position's error stays None.
         "error": pd.Series(units["error"].to_numpy(dtype=object)[unit_rows], index=positions.index, dtype=object),
