@@ -134,12 +134,12 @@ def unit_columns(labels: Sequence[str]) -> list[str]:
 
 
 def money_columns(labels: Sequence[str]) -> list[str]:
-    """``krd_<label>_money`` per curve instrument, the key-rate columns of the risk table."""
+    """``krd_<label>_money`` per key rate, the key-rate columns of the risk table."""
     return [f"{COLUMN_PREFIX}{label}{MONEY}" for label in labels]
 
 
 def key_rate_columns(table: pd.DataFrame) -> list[str]:
-    """The key-rate DV01 columns of a risk table, in the curve's maturity order.
+    """The key-rate DV01 columns of a risk table, in the key rates' order.
 
     Parameters
     ----------
@@ -149,7 +149,7 @@ def key_rate_columns(table: pd.DataFrame) -> list[str]:
     Returns
     -------
     list[str]
-        The ``krd_<maturity>_money`` columns, empty for a run without key rates.
+        The ``krd_<key rate>_money`` columns, empty for a run without key rates.
 
     Examples
     --------
@@ -164,16 +164,17 @@ def key_rate_columns(table: pd.DataFrame) -> list[str]:
     >>> result = vb.run_book(MARKET, book, dt.date(2024, 3, 28), key_rates=True)
     >>> columns = vb.key_rate_columns(result.table)
     >>> len(columns), columns[:3]
-    (25, ['krd_1M_money', 'krd_2M_money', 'krd_3M_money'])
+    (10, ['krd_3M_money', 'krd_6M_money', 'krd_1Y_money'])
 
-    The bond maturing in August 2030 sits between the February 2030 and February 2031 curve
-    instruments, and its key-rate DV01s add up to its DV01:
+    The bond maturing in August 2030 (6.4 years) lies between the February 2029 and February 2031
+    curve instruments (4.9 and 6.9 years), which the 5Y and 7Y key rates move most; its key-rate
+    DV01s add up to its DV01:
 
     >>> krd = result.table.loc[0, columns]
-    >>> krd[["krd_5Y11M_money", "krd_6Y11M_money"]].round(2).tolist()
-    [243.65, 286.18]
+    >>> krd[["krd_5Y_money", "krd_7Y_money", "krd_10Y_money"]].round(2).tolist()
+    [146.47, 383.12, 0.0]
     >>> round(float(krd.sum()), 2), round(float(result.table.loc[0, "dv01_money"]), 2)
-    (532.1, 532.1)
+    (530.82, 530.82)
     """
     return [name for name in table.columns if name.startswith(COLUMN_PREFIX) and name.endswith(MONEY)]
 
@@ -351,16 +352,29 @@ def hedge_book(table: pd.DataFrame, market_table: pd.DataFrame, subset: tuple[st
     ...                      "coupon": [0.03], "quote": [0.0425], "quote_type": ["RATE"], "day_count": ["ACT_365F"],
     ...                      "frequency": [2], "calendar": ["US-GOVT"], "settlement_lag": ["1D"]})
     >>> result = vb.run_book(MARKET, book, dt.date(2024, 3, 28), key_rates=True)
+
+    The run's hedge, in the bonds nearest 2, 5, 10 and 30 years, leaves most of the 7Y key rate:
+    none of them is near 7 years, and the 10-year bond that moves with it a little moves with the
+    10Y key rate far more.
+
+    >>> round(float(result.hedge.profile.loc["7Y", "hedged_krd_money"]), 2)
+    382.6
+
+    In the bonds either side of the position, 4.9 and 6.9 years, little is left:
+
     >>> hedge = vb.hedge_book(result.table, result.market_table,
     ...                       instruments=["T 2.625 02/15/29", "T 4.250 02/28/31"])
     >>> hedge.instruments["hedge_face_money"].round(2).tolist()
-    [-91440.44, -921744.45]
-    >>> hedge.profile.round(2).loc["5Y":"10Y"]  # doctest: +NORMALIZE_WHITESPACE
+    [-331971.49, -668462.5]
+    >>> hedge.profile.round(2).loc["3Y":"10Y"]  # doctest: +NORMALIZE_WHITESPACE
               book_krd_money  hedge_krd_money  hedged_krd_money
     key_rate
-    5Y                200.67          -200.78             -0.11
-    7Y                331.43          -331.32              0.11
+    3Y                  0.72            -7.61             -6.90
+    5Y                146.47          -146.07              0.40
+    7Y                383.12          -383.13             -0.02
     10Y                 0.00             0.00              0.00
+    >>> hedge.exact, round(hedge.residual_dv01_money, 2)
+    (False, -5.99)
     """
     columns = key_rate_columns(table)
     missing = [name for name in columns if name not in market_table.columns]
