@@ -47,14 +47,19 @@ Run as ``vandrel-risk`` (the installed command) or ``python -m vandrel_book``::
     Distinct instruments per partition, one task on a cluster (default: 5,000 in this process, and
     on a cluster small enough that each worker's task thread gets a few, at most 5,000).
 ``--key-rates [tenors|instruments]``
-    Add a key-rate DV01 column per key rate, and print and plot the book's key-rate profile and its
-    hedge: by default (``tenors``) at the fixed tenors 3M 6M 1Y 2Y 3Y 5Y 7Y 10Y 20Y 30Y, hedged in the
-    market's bonds nearest 2, 5, 10 and 30 years by least squares; ``instruments`` for a key rate per
-    curve instrument, hedged exactly in the curve instruments.
+    Add a key-rate DV01 column per key rate (``krd_<key rate>_money``), and print and plot the book's
+    key-rate profile and its hedge. By default (``tenors``) at the fixed tenors 3M 6M 1Y 2Y 3Y 5Y 7Y
+    10Y 20Y 30Y: each moves the curve instruments' rates by a triangular weight of their maturity (1
+    at its tenor, 0 at the tenors either side, flat beyond the first and the last; the weights add up
+    to 1 at every maturity), and the hedge is the least squares in the market's bonds nearest 2, 5,
+    10 and 30 years, with the key-rate DV01 it leaves (the residual). ``instruments``: a key rate per
+    curve instrument, its rate alone moved, hedged exactly in the curve instruments. A position's
+    key-rate DV01s add up to its DV01 within 1e-5 of it plus (key rates + 1) x 1e-9 per unit of face.
 ``--key-rate-tenors T,T,...``
     The tenors of the key rates instead, increasing (``2Y,5Y,10Y,30Y``); implies ``--key-rates``.
 ``--hedge-instruments ID [ID ...]``
-    With key rates, the market ids of the curve instruments to hedge in.
+    With key rates, the market ids of the curve instruments to hedge in: exactly when as many as the
+    key rates, by least squares when fewer (the residual shown).
 ``--hedge-subset COLUMN=VALUE``
     With key rates, hedge only the positions whose table column reads VALUE (e.g. ``kind=bond``).
 ``--no-progress``
@@ -137,12 +142,17 @@ def _parser() -> argparse.ArgumentParser:
                         "worker thread)")
     parser.add_argument("--key-rates", nargs="?", const="tenors", choices=["tenors", BY_INSTRUMENT],
                         help="add a key-rate DV01 column per key rate, and print and plot the book's key-rate profile "
-                        "and its hedge (builds two curves per key rate): at fixed tenors (default, 3M to 30Y, hedged "
-                        "in the bonds nearest 2Y, 5Y, 10Y and 30Y) or one per curve instrument (hedged in them)")
+                        "and its hedge (builds two curves per key rate). tenors (default): 3M 6M 1Y 2Y 3Y 5Y 7Y 10Y 20Y "
+                        "30Y, each moving the curve instruments' rates by a triangular weight of their maturity (1 at "
+                        "its tenor, 0 at the tenors either side, flat beyond the ends; the weights add up to 1), hedged "
+                        "by least squares in the market's bonds nearest 2Y, 5Y, 10Y and 30Y, the residual shown; "
+                        "instruments: one per curve instrument, hedged exactly in them. A position's key-rate DV01s add "
+                        "up to its DV01 within 1e-5 of it plus (key rates + 1) x 1e-9 per unit of face")
     parser.add_argument("--key-rate-tenors", metavar="T,T,...", type=_tenors,
                         help="the key rates' tenors, increasing, e.g. 2Y,5Y,10Y,30Y (implies --key-rates)")
     parser.add_argument("--hedge-instruments", metavar="ID", nargs="+",
-                        help="market ids of the curve instruments to hedge in (with key rates)")
+                        help="market ids of the curve instruments to hedge in (with key rates): exactly when as many "
+                        "as the key rates, by least squares when fewer, the residual shown")
     parser.add_argument("--hedge-subset", metavar="COLUMN=VALUE", type=_subset,
                         help="hedge only the positions whose table column reads VALUE, e.g. kind=bond "
                         "(with key rates; default: the whole book)")
