@@ -38,10 +38,12 @@ YieldPrice street_derivatives(Bond& bond, double yield, const EvaluationContext&
     }
     const double discount = 1 / (1 + yield / periods);
     YieldPrice at{0.0, 0.0, 0.0};
-    for (std::size_t index = 0; index < remaining.size(); ++index) {
+    // discount ** (first + index), a power once and a product a period.
+    double factor = std::pow(discount, first);
+    for (std::size_t index = 0; index < remaining.size(); ++index, factor *= discount) {
         const double exponent = first + static_cast<double>(index);
         const double paid = index + 1 == remaining.size() ? coupon + 1 : coupon;
-        const double value = paid * std::pow(discount, exponent);
+        const double value = paid * factor;
         at.price += value;
         at.slope -= value * exponent * discount / periods;
         at.curvature += value * exponent * (exponent + 1) * discount * discount / (periods * periods);
