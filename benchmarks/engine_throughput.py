@@ -92,7 +92,7 @@ from vandrel_book import _engine, build_curves, evaluation_context, generate_boo
 from vandrel_book.market import MarketData
 from vandrel_book.run import instrument_partitions, local_cluster, value_partitions
 from vandrel_book.schema import Book
-from vandrel_book.valuation import UNIT_FIGURES, book_table, engine_columns, unit_table
+from vandrel_book.valuation import book_table, engine_columns, unit_table
 
 from command_steps import COMMAND_STEPS, RUN_STEPS
 
@@ -101,6 +101,12 @@ if TYPE_CHECKING:
 
 ROOT = pathlib.Path(__file__).resolve().parents[1]
 KERNEL_SOURCE = ROOT / "benchmarks" / "floor_kernel.cpp"
+# The engine's figures the floor kernel writes, in its order. It computes the z-spread as the library
+# does (added to discount factors), duration and convexity on the clean price as the library's methods,
+# and a bill's yield from the market date: the agreement line shows those apart from the engine's
+# standard figures by their definitions; it computes no yield risk.
+FLOOR_FIGURES = ["clean_price_unit", "dirty_price_unit", "accrued_unit", "yield_dec", "z_spread_bp", "nss_yield_dec",
+                 "nss_spread_bp", "duration_years", "convexity_years2"]
 KERNEL = ROOT / "build" / "bench" / "floor_kernel"
 STEP_TIMER = ROOT / "benchmarks" / "command_steps.py"
 KERNEL_FLAGS = ["-O3", "-DNDEBUG", "-std=c++20", "-Wall", "-Wextra"]
@@ -214,11 +220,11 @@ def engine_times(data: MarketData, items: Sequence[EngineInput], threads: int, p
 
 
 def engine_figures(data: MarketData, items: Sequence[EngineInput]) -> np.ndarray:
-    """Rows x (UNIT_FIGURES, then the key rates) as the engine gives them, the floor kernel's layout."""
+    """Rows x (FLOOR_FIGURES, then the key rates) as the engine gives them, the floor kernel's layout."""
     tables = []
     for item in items:
         figures, by_key_rate, _ = run_engine(data, item, 1)
-        tables.append(np.column_stack([figures[name] for name in UNIT_FIGURES] + [np.asarray(by_key_rate)]))
+        tables.append(np.column_stack([figures[name] for name in FLOOR_FIGURES] + [np.asarray(by_key_rate)]))
     return np.vstack(tables)
 
 
