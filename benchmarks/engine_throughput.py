@@ -1,50 +1,62 @@
 """Throughput of the book job's batch engine, against a floor kernel and end to end (run by hand,
 never by the tests or CI), after ``bash scripts/dev-build.sh``:
 
-    PYTHONPATH=build/dev .venv/bin/python benchmarks/engine_throughput.py [--rounds 5] [--partitions 20]
+    PYTHONPATH=build/dev .venv/bin/python benchmarks/engine_throughput.py [--rounds 5] [--passes 5]
         [--million-rounds 3] [--command-rounds 3] [--memory-positions 1000000 10000000]
         [--only PART ...] [--skip PART ...]
 
+The job values each distinct instrument of the book once (``Book.instruments``), in partitions of
+instruments (``run.instrument_partitions``: 5,000 in this process, smaller on a cluster so that each
+worker thread gets a few), then joins the per-unit figures to all the positions at once
+(``valuation.book_table``). A generated book of --positions positions of the example's shape
+(``generate_book``'s defaults on the example market) is checked once; its curves are built with key
+rates (the example's 25 curve instruments: 53 curves) and without (3 curves).
+
 Parts (in this order; --only and --skip choose them by name; all but callgrind by default):
 
-- ``core``: per-core rate. The instrument valuations of the first --partitions partitions of a
-  generated million-position book (as the job values them: each partition's instruments, once per
-  partition) are valued by ``_engine.value_instruments`` on one thread, with key rates (the
-  example's 25 curve instruments: 53 curves) and without (3 curves), and by
-  ``benchmarks/floor_kernel.cpp`` on the same columns and curves, in alternation, --rounds times;
-  the ratio engine / floor (of CPU seconds) is taken within each round and its median reported.
-  The floor runs three ways: interpolating every curve at every flow; with a table of each payment
-  day's factors on all curves started afresh with each partition, as the engine's per-thread memo
-  is with each call; and with that table kept for the run. The floor's figures are checked against
-  the engine's first. Also timed: ``value_partition`` on one thread (the engine and the pandas
-  around it).
+- ``core``: per-core rate. The book's distinct instruments, in the job's partitions of 5,000, are
+  valued by ``_engine.value_instruments`` on one thread (called once per partition, as
+  ``valuation.unit_table`` calls it), with key rates and without, and by
+  ``benchmarks/floor_kernel.cpp`` on the same columns and curves, in alternation, --rounds times of
+  --passes passes over the instruments each; the ratio engine / floor (of CPU seconds) is taken
+  within each round and its median reported. The floor runs three ways: interpolating every curve
+  at every flow; with a table of each payment day's factors on all curves started afresh with each
+  partition, as the engine's per-thread memo is with each call; and with that table kept for the
+  pass. The floor's figures are checked against the engine's first. Also timed: ``unit_table`` on
+  one thread (the engine and the pandas around it).
 - ``curves``: the engine's per-core rate, with and without key rates, against the number of curve
-  instruments: books of --partitions partitions generated on markets of --curve-instruments of the
+  instruments: books of --positions positions generated on markets of --curve-instruments of the
   example's instruments (spread evenly over its maturities, the first and the last always in), the
   key-rate rebuilds two per instrument; the time to build the curves too.
-- ``threads``: the engine on one and on two threads over the same partitions, alternating; the
+- ``threads``: the engine on one and on two threads over the same instruments, alternating; the
   speed-up is the median of the rounds' ratios, beside the CPU seconds two threads spend against
   one.
-- ``million``: the valuation of the million positions (200 partitions) in this process on two
-  threads and on a local cluster of two worker processes (one thread each), with and without key
-  rates, --million-rounds times each (the cluster started once, its start not timed).
-- ``command``: ``vandrel-risk --key-rates`` from a Parquet book of a million positions to the
-  written Parquet table, timed from the command's start to its exit, with its own step timings.
+- ``million``: the book valued as ``run_book`` values it once its curves are built, to the risk table
+  ready: ``run.value_partitions`` (what ``RunInfo.seconds_valuation`` measures) and the join
+  (``book_table`` over the concatenated per-unit tables), in this process on two threads and on a
+  local cluster of two worker processes (one thread each, started once by ``run.local_cluster``, its
+  start not timed), with and without key rates, --million-rounds times each.
+- ``command``: ``vandrel-risk --key-rates`` from a Parquet book of --positions positions to the
+  written Parquet table, timed from the command's start to its exit, with the run's own step
+  timings (its summary's ``Run:`` line) and the wall clock of each step (``benchmarks/command_steps.py``
+  runs the command with a timer around each function ``run_book`` and the command call by name).
 - ``callgrind``: instructions per valuation (valgrind's callgrind counts, repeatable on a busy
-  machine) of the engine on one thread, with and without key rates, over the instruments of
-  --callgrind-partitions partitions, and of the floor kernel over the same, with the functions that
-  take the most of them (needs valgrind; slow: about a minute per measurement). The engine's
-  functions have names only in a build that keeps its symbols (the Release build strips the
-  module), e.g. ``cmake -S . -B build/profile -G Ninja -DCMAKE_BUILD_TYPE=Release
-  -DCMAKE_CXX_FLAGS=-g -DCMAKE_STRIP=/bin/true ...`` and ``cmake --build build/profile --target
-  _engine``, run with ``PYTHONPATH=build/profile:build/dev``; the profiles stay in build/bench/.
+  machine) of the engine on one thread, with and without key rates, over the book's distinct
+  instruments, and of the floor kernel over the same, with the functions that take the most of them
+  (needs valgrind; slow: about a minute per measurement). The engine's functions have names only in
+  a build that keeps its symbols (the Release build strips the module), e.g. ``cmake -S . -B
+  build/profile -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-g -DCMAKE_STRIP=/bin/true
+  ...`` and ``cmake --build build/profile --target _engine``, run with
+  ``PYTHONPATH=build/profile:build/dev``; the profiles stay in build/bench/.
 - ``memory``: peak resident memory of ``vandrel-risk --key-rates --out`` on books of
   --memory-positions positions, in this process and on two worker processes: the largest sum of
   the resident sets of the command and all its descendants (Dask's workers and nanny processes
   included), sampled every 50 ms.
 
-The floor kernel is built by g++ with the flags of the project's Release build (``-O3 -DNDEBUG
--std=c++20``, no ``-march``) into build/bench/.
+The load average is printed before and after each part: the machine may be shared, and wall-clock
+figures under load are lower bounds (CPU seconds depend much less on it). The floor kernel is built
+by g++ with the flags of the project's Release build (``-O3 -DNDEBUG -std=c++20``, no ``-march``)
+into build/bench/.
 """
 
 from __future__ import annotations
@@ -53,7 +65,6 @@ import argparse
 import dataclasses
 import datetime as dt
 import json
-import logging
 import os
 import pathlib
 import pickle
@@ -68,6 +79,7 @@ import threading
 import time
 from collections.abc import Callable, Sequence
 from importlib import metadata
+from typing import TYPE_CHECKING
 
 import numpy as np
 import pandas as pd
@@ -78,12 +90,25 @@ from vandrel import date as vd
 from vandrel import rates
 from vandrel_book import _engine, build_curves, evaluation_context, generate_book, load_inputs, market_data
 from vandrel_book.market import MarketData
-from vandrel_book.run import partitions, value_partitions
-from vandrel_book.valuation import UNIT_FIGURES, Partition, engine_columns, value_partition
+from vandrel_book.run import instrument_partitions, local_cluster, value_partitions
+from vandrel_book.schema import Book
+from vandrel_book.valuation import book_table, engine_columns, unit_table
+
+from command_steps import COMMAND_STEPS, RUN_STEPS
+
+if TYPE_CHECKING:
+    from distributed import Client
 
 ROOT = pathlib.Path(__file__).resolve().parents[1]
 KERNEL_SOURCE = ROOT / "benchmarks" / "floor_kernel.cpp"
+# The engine's figures the floor kernel writes, in its order. It computes the z-spread as the library
+# does (added to discount factors), duration and convexity on the clean price as the library's methods,
+# and a bill's yield from the market date: the agreement line shows those apart from the engine's
+# standard figures by their definitions; it computes no yield risk.
+FLOOR_FIGURES = ["clean_price_unit", "dirty_price_unit", "accrued_unit", "yield_dec", "z_spread_bp", "nss_yield_dec",
+                 "nss_spread_bp", "duration_years", "convexity_years2"]
 KERNEL = ROOT / "build" / "bench" / "floor_kernel"
+STEP_TIMER = ROOT / "benchmarks" / "command_steps.py"
 KERNEL_FLAGS = ["-O3", "-DNDEBUG", "-std=c++20", "-Wall", "-Wextra"]
 MARKET = vandrel_book.example_market_path()
 MARKET_DATE = dt.date(2024, 3, 28)
@@ -135,18 +160,28 @@ def spread(values: Sequence[float]) -> str:
 
 @dataclasses.dataclass
 class Setup:
-    parts: list[Partition]
+    """The checked book, its distinct instruments in the job's partitions, and the market with key
+    rates and without, with the seconds their curves took to build."""
+
+    book: Book
+    parts: list[pd.DataFrame]
     keyed: MarketData
     plain: MarketData
+    seconds_curves: dict[str, float]
 
 
-def set_up(positions: int) -> Setup:
-    book = generate_book(MARKET, MARKET_DATE, positions, pool=POOL)
-    market, checked = load_inputs(MARKET, book, MARKET_DATE)
+def market_both_ways(market_table: str | pathlib.Path | pd.DataFrame, positions: int) -> Setup:
+    """A book of that many positions generated on the market, checked, and the curves built both ways."""
+    book = generate_book(market_table, MARKET_DATE, positions, pool=POOL)
+    market, checked = load_inputs(market_table, book, MARKET_DATE)
     ctx = evaluation_context(market, checked, MARKET_DATE)
-    keyed = market_data(build_curves(market, ctx, True)[0])
-    plain = market_data(build_curves(market, ctx, False)[0])
-    return Setup(partitions(checked), keyed, plain)
+    built, seconds = {}, {}
+    for label, key_rates in (("with key rates", True), ("without key rates", False)):
+        started = time.perf_counter()
+        built[label] = market_data(build_curves(market, ctx, key_rates)[0])
+        seconds[label] = time.perf_counter() - started
+    return Setup(checked, instrument_partitions(checked), built["with key rates"], built["without key rates"],
+                 seconds)
 
 
 @dataclasses.dataclass
@@ -158,8 +193,8 @@ class EngineInput:
     tenors: list[str]
 
 
-def engine_inputs(parts: Sequence[Partition], data: MarketData) -> list[EngineInput]:
-    return [EngineInput(len(part.instruments), *engine_columns(part.instruments, data)) for part in parts]
+def engine_inputs(parts: Sequence[pd.DataFrame], data: MarketData) -> list[EngineInput]:
+    return [EngineInput(len(part), *engine_columns(part, data)) for part in parts]
 
 
 def run_engine(data: MarketData, item: EngineInput, threads: int) -> tuple:
@@ -171,20 +206,25 @@ def run_engine(data: MarketData, item: EngineInput, threads: int) -> tuple:
         len(data.key_rate_labels), data.nss_parameters, data.nss_discounting, threads)
 
 
-def engine_times(data: MarketData, items: Sequence[EngineInput], threads: int) -> tuple[float, float]:
-    """(wall-clock seconds, CPU seconds of all this process's threads) of the engine over the items."""
+def timed(step: Callable[[], object], passes: int) -> tuple[float, float]:
+    """(wall-clock seconds, CPU seconds of all this process's threads) of that many calls of step."""
     started, cpu = time.perf_counter(), time.process_time()
-    for item in items:
-        run_engine(data, item, threads)
+    for _ in range(passes):
+        step()
     return time.perf_counter() - started, time.process_time() - cpu
 
 
+def engine_times(data: MarketData, items: Sequence[EngineInput], threads: int, passes: int) -> tuple[float, float]:
+    """(wall-clock seconds, CPU seconds) of the engine over the items, that many times."""
+    return timed(lambda: [run_engine(data, item, threads) for item in items], passes)
+
+
 def engine_figures(data: MarketData, items: Sequence[EngineInput]) -> np.ndarray:
-    """Rows x (UNIT_FIGURES, then the key rates) as the engine gives them, the floor kernel's layout."""
+    """Rows x (FLOOR_FIGURES, then the key rates) as the engine gives them, the floor kernel's layout."""
     tables = []
     for item in items:
         figures, by_key_rate, _ = run_engine(data, item, 1)
-        tables.append(np.column_stack([figures[name] for name in UNIT_FIGURES] + [np.asarray(by_key_rate)]))
+        tables.append(np.column_stack([figures[name] for name in FLOOR_FIGURES] + [np.asarray(by_key_rate)]))
     return np.vstack(tables)
 
 
@@ -213,7 +253,7 @@ def _tenor_counts(text: str) -> list[int]:
 
 
 def write_kernel_input(path: pathlib.Path, data: MarketData, items: Sequence[EngineInput]) -> None:
-    """The rows of all the partitions, one after another, with the market, for floor_kernel."""
+    """The instruments of all the partitions, one after another, with the market, for floor_kernel."""
     if any(item.tenors != items[0].tenors for item in items):
         raise SystemExit("the partitions index different tenor lists")
     if data.interpolation != int(rates.InterpolationType.LOGLINEAR) or (
@@ -246,15 +286,17 @@ def write_kernel_input(path: pathlib.Path, data: MarketData, items: Sequence[Eng
 
 # The floor kernel's ways of finding discount factors: every curve interpolated at every flow, or
 # from a table of each payment day's factors on all curves, started afresh with each partition
-# (as the engine's memo is with each call) or kept for the run.
+# (as the engine's memo is with each call) or kept for the pass over all of them.
 FLOORS = {"floor": [], "floor, day table": ["--day-table"], "floor, day table kept": ["--day-table-kept"]}
 
 
-def run_kernel(input_path: pathlib.Path, output_path: pathlib.Path, floor: str = "floor") -> tuple[float, float]:
-    """(wall-clock seconds, CPU seconds) of one pass of the floor kernel."""
-    command = [str(KERNEL), str(input_path), str(output_path), *FLOORS[floor]]
+def run_kernel(input_path: pathlib.Path, output_path: pathlib.Path, floor: str = "floor", passes: int = 1
+               ) -> tuple[float, float]:
+    """(wall-clock seconds, CPU seconds) of that many passes of the floor kernel (its reading the input
+    not counted)."""
+    command = [str(KERNEL), str(input_path), str(output_path), "--repeat", str(passes), *FLOORS[floor]]
     report = json.loads(subprocess.run(command, check=True, capture_output=True, text=True).stdout)
-    return report["seconds"][0], report["cpu_seconds"][0]
+    return sum(report["seconds"]), sum(report["cpu_seconds"])
 
 
 def kernel_agreement(engine: np.ndarray, floor: np.ndarray) -> str:
@@ -277,28 +319,26 @@ def kernel_agreement(engine: np.ndarray, floor: np.ndarray) -> str:
 
 def part_core(setup: Setup, args: argparse.Namespace, folder: pathlib.Path) -> None:
     build_kernel()
-    sample = setup.parts[:args.partitions]
     for label, data in (("with key rates", setup.keyed), ("without key rates", setup.plain)):
-        items = engine_inputs(sample, data)
+        items = engine_inputs(setup.parts, data)
         rows = sum(item.rows for item in items)
         input_path, output_path = folder / "kernel.in", folder / "kernel.out"
         write_kernel_input(input_path, data, items)
         run_kernel(input_path, output_path)
         floor = np.fromfile(output_path, "<f8").reshape(rows, -1)
         print(f"Per core, {label} ({data.discount_factors.shape[0]} curves), {rows:,} instrument valuations in "
-              f"{len(sample)} partitions; floor against engine: {kernel_agreement(engine_figures(data, items), floor)}")
+              f"{len(items)} partitions, {args.passes} passes a round; floor against engine: "
+              f"{kernel_agreement(engine_figures(data, items), floor)}")
         times: dict[str, list[tuple[float, float]]] = {"engine": [], **{name: [] for name in FLOORS},
-                                                       "value_partition": []}
+                                                       "unit_table": []}
         for _ in range(args.rounds):
-            times["engine"].append(engine_times(data, items, 1))
+            times["engine"].append(engine_times(data, items, 1, args.passes))
             for name in FLOORS:
-                times[name].append(run_kernel(input_path, output_path, name))
-            started, cpu = time.perf_counter(), time.process_time()
-            for part in sample:
-                value_partition(data, part, 1)
-            times["value_partition"].append((time.perf_counter() - started, time.process_time() - cpu))
+                times[name].append(run_kernel(input_path, output_path, name, args.passes))
+            times["unit_table"].append(timed(lambda: [unit_table(part, data, 1) for part in setup.parts], args.passes))
+        valuations = rows * args.passes
         for name, measured in times.items():
-            cpu, wall = ([1e6 * pair[which] / rows for pair in measured] for which in (1, 0))
+            cpu, wall = ([1e6 * pair[which] / valuations for pair in measured] for which in (1, 0))
             print(f"  {name:<21} us per instrument valuation, CPU: {spread(cpu)}; wall clock: median "
                   f"{median_of(wall):.3g}")
         for floor_name in FLOORS:
@@ -316,38 +356,33 @@ def curve_market(instruments: int) -> pd.DataFrame:
 
 
 def part_curves(setup: Setup, args: argparse.Namespace, folder: pathlib.Path) -> None:
-    positions = args.partitions * len(setup.parts[0].positions)
-    print(f"Per core against the curve instruments, books of {positions:,} positions:")
+    print(f"Per core against the curve instruments, books of {args.positions:,} positions:")
     for count in args.curve_instruments:
-        market_table = curve_market(count)
-        book = generate_book(market_table, MARKET_DATE, positions, pool=POOL)
-        market, checked = load_inputs(market_table, book, MARKET_DATE)
-        ctx = evaluation_context(market, checked, MARKET_DATE)
-        parts = partitions(checked)
+        drawn = market_both_ways(curve_market(count), args.positions)
         rates_per = {}
-        for label, key_rates in (("with key rates", True), ("without", False)):
-            started = time.perf_counter()
-            data = market_data(build_curves(market, ctx, key_rates)[0])
-            built = time.perf_counter() - started
-            items = engine_inputs(parts, data)
+        for label, data in (("with key rates", drawn.keyed), ("without", drawn.plain)):
+            items = engine_inputs(drawn.parts, data)
             rows = sum(item.rows for item in items)
-            per = [1e6 * engine_times(data, items, 1)[1] / rows for _ in range(args.rounds)]
+            per = [1e6 * engine_times(data, items, 1, args.passes)[1] / (rows * args.passes)
+                   for _ in range(args.rounds)]
+            built = drawn.seconds_curves["without key rates" if label == "without" else label]
             rates_per[label] = f"{median_of(per):.1f} CPU us per valuation (curves built in {built:.2f} s)"
-        print(f"  {count:>3} curve instruments ({rows:,} valuations): "
+        print(f"  {count:>3} curve instruments ({rows:,} distinct instruments): "
               + "; ".join(f"{label} {text}" for label, text in rates_per.items()) + f"; load average now {load()}")
 
 
 def part_threads(setup: Setup, args: argparse.Namespace, folder: pathlib.Path) -> None:
     """Wall-clock speed-up, and the CPU time two threads spend against one (which the load changes much
     less: two threads that do no more work than one reach 2x on two idle cores)."""
-    items = engine_inputs(setup.parts[:args.partitions], setup.keyed)
+    items = engine_inputs(setup.parts, setup.keyed)
     one, two = [], []
     for _ in range(args.rounds):
-        one.append(engine_times(setup.keyed, items, 1))
-        two.append(engine_times(setup.keyed, items, 2))
+        one.append(engine_times(setup.keyed, items, 1, args.passes))
+        two.append(engine_times(setup.keyed, items, 2, args.passes))
     speed_ups = [single[0] / double[0] for single, double in zip(one, two)]
     work = [double[1] / single[1] for single, double in zip(one, two)]
-    print(f"Engine 1 -> 2 threads, key rates, {sum(item.rows for item in items):,} valuations: 1 thread "
+    print(f"Engine 1 -> 2 threads, key rates, {sum(item.rows for item in items):,} instrument valuations in "
+          f"{len(items)} partitions, {args.passes} passes a round: 1 thread "
           f"{median_of([wall for wall, _ in one]):.3f} s, 2 threads {median_of([wall for wall, _ in two]):.3f} s; "
           f"speed-up {spread(speed_ups)} (target 1.8x); CPU seconds of 2 threads / 1 thread {spread(work)}; "
           f"load average now {load()}")
@@ -399,41 +434,62 @@ class PeakMemory:
         self._thread.join()
 
 
-def part_million(setup: Setup, args: argparse.Namespace, folder: pathlib.Path) -> None:
-    import distributed
+@dataclasses.dataclass
+class Valued:
+    """A run's valuation to the risk table: its partitions, the engine's step (RunInfo.seconds_valuation), the
+    join, all of it (wall clock), and its CPU seconds (this process's and its workers')."""
 
-    positions = sum(len(part.positions) for part in setup.parts)
-    valuations = sum(part.positions["instrument"].nunique() for part in setup.parts)
-    print(f"{positions:,} positions, {valuations:,} instrument valuations in {len(setup.parts)} partitions:")
+    partitions: int
+    engine: float
+    join: float
+    total: float
+    cpu: float
+
+
+def value_book(book: Book, data: MarketData, client: Client | None) -> Valued:
+    """The book valued as run_book values it once the curves are built, to the table ready: on the
+    cluster of ``client``, or in this process on two threads."""
+    worker_cpu = (lambda: sum(client.run(_cpu_seconds).values())) if client else (lambda: 0.0)
+    started, cpu, workers = time.perf_counter(), time.process_time(), worker_cpu()
+    units, info = value_partitions(data, book, client=client, threads=None if client else 2)
+    joined = time.perf_counter()
+    book_table(book.positions, book.instruments, pd.concat(units), data)
+    done = time.perf_counter()
+    return Valued(info.partitions, info.seconds_valuation, done - joined, done - started,
+                  time.process_time() - cpu + worker_cpu() - workers)
+
+
+def million_line(where: str, label: str, runs: Sequence[Valued]) -> str:
     targets = {"with key rates": 5.0, "without key rates": 2.0}
-    for label, data in (("with key rates", setup.keyed), ("without key rates", setup.plain)):
-        seconds, cpu = [], []
-        for _ in range(args.million_rounds):
-            started = time.process_time()
-            seconds.append(value_partitions(data, setup.parts, threads=2)[1].seconds_valuation)
-            cpu.append(time.process_time() - started)
-        print(f"  in this process, 2 threads, {label}: {spread(seconds)} s (target {targets[label]:g} s), "
-              f"{median_of(cpu):.1f} CPU s; load average now {load()}")
-    with (distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True, dashboard_address=None,
-                                   silence_logs=logging.ERROR) as cluster,
-          distributed.Client(cluster) as client):
-        for label, data in (("with key rates", setup.keyed), ("without key rates", setup.plain)):
-            seconds, cpu = [], []
+    return (f"  {where}, {runs[0].partitions} partitions, {label}: curves built to table ready "
+            f"{spread([run.total for run in runs])} s (target {targets[label]:g} s): valuation "
+            f"(RunInfo.seconds_valuation) {median_of([run.engine for run in runs]):.2f} s, join "
+            f"{median_of([run.join for run in runs]):.2f} s; {median_of([run.cpu for run in runs]):.1f} CPU s")
+
+
+def part_million(setup: Setup, args: argparse.Namespace, folder: pathlib.Path) -> None:
+    book = setup.book
+    print(f"{len(book.positions):,} positions holding {len(book.instruments):,} distinct instruments:")
+    markets = (("with key rates", setup.keyed), ("without key rates", setup.plain))
+    for label, data in markets:
+        runs = [value_book(book, data, None) for _ in range(args.million_rounds)]
+        print(million_line("in this process, 2 threads", label, runs)
+              + f" (this process); load average now {load()}")
+    with local_cluster(2) as client:
+        for label, data in markets:
             with PeakMemory(os.getpid()) as memory:
-                for _ in range(args.million_rounds):
-                    before = sum(client.run(_cpu_seconds).values())
-                    seconds.append(value_partitions(data, setup.parts, scheduler=cluster.scheduler_address
-                                                    )[1].seconds_valuation)
-                    cpu.append(sum(client.run(_cpu_seconds).values()) - before)
+                runs = [value_book(book, data, client) for _ in range(args.million_rounds)]
             workers = sum(client.run(lambda: psutil.Process().memory_info().rss).values())
-            print(f"  2 worker processes, {label}: {spread(seconds)} s (target {targets[label]:g} s), "
-                  f"{median_of(cpu):.1f} worker CPU s; this process "
-                  f"and its workers peaked at {memory.peak / 2**30:.2f} GiB (workers now {workers / 2**30:.2f} GiB); "
-                  f"load average now {load()}")
+            print(million_line("2 worker processes", label, runs)
+                  + f" (this process and the workers); this process and its workers peaked at "
+                  f"{memory.peak / 2**30:.2f} GiB (workers now {workers / 2**30:.2f} GiB); load average now {load()}")
 
 
 _RUN_LINE = re.compile(r"Run: .*?; ([\d.]+) s in all: inputs ([\d.]+) s, curves ([\d.]+) s(?:, cluster start and "
                        r"stop ([\d.]+) s)?, valuation ([\d.]+) s")
+# The command's steps in the order it takes them (command_steps.py times all but the rests).
+STEP_ORDER = ["start and imports", "inputs", "curves", "valuation", "join", "market instruments", "curve points",
+              "hedge", "the rest of run_book", "summary", "writing the table", "the rest of main", "exit"]
 
 
 def write_book(folder: pathlib.Path, positions: int) -> pathlib.Path:
@@ -443,38 +499,63 @@ def write_book(folder: pathlib.Path, positions: int) -> pathlib.Path:
     return path
 
 
-def run_command(book: pathlib.Path, out: pathlib.Path, extra: Sequence[str] = ()) -> tuple[float, dict, int]:
-    """(seconds from start to exit, its CPU seconds and the run's own step timings, peak resident bytes of the
-    command's process tree) of vandrel-risk --key-rates."""
-    command = [sys.executable, "-m", "vandrel_book", "--market", str(MARKET), "--book", str(book), "--date",
-               MARKET_DATE.isoformat(), "--out", str(out), "--key-rates", "--no-progress", *extra]
-    started, cpu = time.perf_counter(), _children_cpu_seconds()
+@dataclasses.dataclass
+class CommandRun:
+    """A run of vandrel-risk: seconds from start to exit, CPU seconds of the command and its descendants,
+    the peak resident bytes of its process tree, the step timings of its summary's ``Run:`` line, and the
+    wall clock of each of its steps (STEP_ORDER)."""
+
+    seconds: float
+    cpu: float
+    peak: int
+    run_info: dict[str, float]
+    steps: dict[str, float]
+
+
+def command_steps(launched: float, seconds: float, timings: dict) -> dict[str, float]:
+    """The command's steps (STEP_ORDER) from command_steps.py's timings, the rests by difference."""
+    steps = {"start and imports": timings["imported"] - launched, **timings["steps"]}
+    steps["the rest of run_book"] = steps["run_book"] - sum(steps.get(step, 0.0) for step in set(RUN_STEPS.values()))
+    steps["the rest of main"] = timings["main"] - sum(steps.get(step, 0.0) for step in set(COMMAND_STEPS.values()))
+    steps["exit"] = seconds - steps["start and imports"] - timings["main"]
+    return {step: steps.get(step, 0.0) for step in STEP_ORDER}
+
+
+def run_command(book: pathlib.Path, folder: pathlib.Path, extra: Sequence[str] = ()) -> CommandRun:
+    """vandrel-risk --key-rates on the book, the table written to Parquet, through command_steps.py."""
+    timings = folder / "steps.json"
+    command = [sys.executable, str(STEP_TIMER), str(timings), "--market", str(MARKET), "--book", str(book),
+               "--date", MARKET_DATE.isoformat(), "--out", str(folder / "risk.parquet"), "--key-rates",
+               "--no-progress", *extra]
+    launched, started, cpu = time.time(), time.perf_counter(), _children_cpu_seconds()
     process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     with PeakMemory(process.pid) as memory:
         stdout, stderr = process.communicate()
     seconds = time.perf_counter() - started
     if process.returncode != 0:
         raise SystemExit(f"vandrel-risk failed ({process.returncode}): {stderr[-2000:]}")
-    found = _RUN_LINE.search(stdout)
-    steps = {"CPU": _children_cpu_seconds() - cpu}
-    if found:
-        steps |= {name: float(value) for name, value in zip(
-            ("all", "inputs", "curves", "cluster", "valuation"), found.groups()) if value is not None}
-    return seconds, steps, memory.peak
+    found = _RUN_LINE.search(" ".join(stdout.split()))
+    if not found:
+        raise SystemExit(f"vandrel-risk printed no Run: line: {stdout[-2000:]}")
+    run_info = {name: float(value) for name, value in zip(("all", "inputs", "curves", "cluster", "valuation"),
+                                                            found.groups()) if value is not None}
+    return CommandRun(seconds, _children_cpu_seconds() - cpu, memory.peak, run_info,
+                      command_steps(launched, seconds, json.loads(timings.read_text())))
+
+
+def medians(runs: Sequence[dict[str, float]]) -> str:
+    return ", ".join(f"{name} {median_of([run[name] for run in runs]):.2f} s" for name in runs[0])
 
 
 def part_command(setup: Setup, args: argparse.Namespace, folder: pathlib.Path) -> None:
     book = write_book(folder, args.positions)
-    runs = [run_command(book, folder / "risk.parquet") for _ in range(args.command_rounds)]
+    runs = [run_command(book, folder) for _ in range(args.command_rounds)]
     rows = pd.read_parquet(folder / "risk.parquet", columns=["position_id"]).shape[0]
-    steps = {name: median_of([run[1][name] for run in runs]) for name in runs[0][1]}
     print(f"vandrel-risk --key-rates, {args.positions:,} positions, Parquet in and out ({rows:,} rows written), "
-          f"in this process: end to end {spread([run[0] for run in runs])} s (target 20 s); the run's own steps "
-          "(medians): "
-          + ", ".join(f"{name} {value:.1f} s" for name, value in steps.items())
-          + f"; the rest (start, the market's own instruments, hedge, writing) "
-          f"{median_of([run[0] - run[1]['all'] for run in runs]):.1f} s; "
-          f"load average now {load()}")
+          f"in this process: end to end {spread([run.seconds for run in runs])} s (target 20 s), "
+          f"{median_of([run.cpu for run in runs]):.1f} CPU s (medians); the Run: line: "
+          f"{medians([run.run_info for run in runs])}; "
+          f"each step: {medians([run.steps for run in runs])}; load average now {load()}")
 
 
 def part_memory(setup: Setup, args: argparse.Namespace, folder: pathlib.Path) -> None:
@@ -483,12 +564,13 @@ def part_memory(setup: Setup, args: argparse.Namespace, folder: pathlib.Path) ->
         book = write_book(folder, positions)
         made = time.perf_counter() - started
         for where, extra in (("in this process", []), ("on 2 worker processes", ["--workers", "2"])):
-            seconds, steps, peak = run_command(book, folder / "risk.parquet", extra)
-            print(f"vandrel-risk --key-rates, {positions:,} positions {where}: peak resident {peak / 2**30:.2f} GiB "
-                  f"(the command and its descendants), {seconds:.1f} s end to end ("
-                  + ", ".join(f"{name} {value:.1f} s" for name, value in steps.items())
-                  + f"); book generated in {made:.0f} s, {book.stat().st_size / 2**20:.0f} MiB; load average now "
-                  f"{load()}")
+            run = run_command(book, folder, extra)
+            print(f"vandrel-risk --key-rates, {positions:,} positions {where}: peak resident "
+                  f"{run.peak / 2**30:.2f} GiB (the command and its descendants), {run.seconds:.1f} s end to end, "
+                  f"{run.cpu:.1f} CPU s; the Run: line: "
+                  f"{medians([run.run_info])}; each step: {medians([run.steps])}; book generated in {made:.0f} s, "
+                  f"{book.stat().st_size / 2**20:.0f} MiB; load average now {load()}")
+            sys.stdout.flush()
 
 
 def engine_once(path: pathlib.Path) -> None:
@@ -522,9 +604,8 @@ def _function_line(line: str) -> tuple[int, str]:
 def part_callgrind(setup: Setup, args: argparse.Namespace, folder: pathlib.Path) -> None:
     build_kernel()
     profiles = KERNEL.parent
-    sample = setup.parts[:args.callgrind_partitions]
     for label, data in (("with key rates", setup.keyed), ("without key rates", setup.plain)):
-        items = engine_inputs(sample, data)
+        items = engine_inputs(setup.parts, data)
         rows = sum(item.rows for item in items)
         with open(folder / "engine.pickle", "wb") as sink:
             pickle.dump((data, items), sink)
@@ -555,13 +636,13 @@ def main() -> None:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--positions", type=int, default=1_000_000, help="positions of the generated book")
     parser.add_argument("--rounds", type=int, default=5)
-    parser.add_argument("--partitions", type=int, default=20, help="partitions of the per-core and thread parts")
+    parser.add_argument("--passes", type=int, default=5,
+                        help="passes over the distinct instruments in a round of the core, curves and threads parts")
     parser.add_argument("--million-rounds", type=int, default=3)
     parser.add_argument("--command-rounds", type=int, default=3)
     parser.add_argument("--memory-positions", type=int, nargs="*", default=[1_000_000, 10_000_000])
     parser.add_argument("--skip", nargs="*", default=[], choices=list(PARTS))
     parser.add_argument("--only", nargs="*", default=[], choices=list(PARTS))
-    parser.add_argument("--callgrind-partitions", type=int, default=2)
     parser.add_argument("--curve-instruments", type=int, nargs="*", default=[5, 10, 15, 20, 25])
     parser.add_argument("--engine-once", type=pathlib.Path, help=argparse.SUPPRESS)
     args = parser.parse_args()
@@ -574,12 +655,18 @@ def main() -> None:
     print(f"Machine: {machine()}")
     print(f"Load average at the start: {load()}")
     started = time.perf_counter()
-    setup = set_up(args.positions)
-    print(f"Book of {args.positions:,} positions and curves ({setup.keyed.discount_factors.shape[0]} with key rates, "
-          f"{len(setup.keyed.days)} pillar dates) made in {time.perf_counter() - started:.0f} s")
+    setup = market_both_ways(MARKET, args.positions)
+    print(f"Book of {args.positions:,} positions ({len(setup.book.instruments):,} distinct instruments, "
+          f"{len(setup.parts)} partitions) made and checked in {time.perf_counter() - started:.0f} s; curves built "
+          f"with key rates ({setup.keyed.discount_factors.shape[0]} curves, {len(setup.keyed.days)} pillar dates) in "
+          f"{setup.seconds_curves['with key rates']:.2f} s, without in "
+          f"{setup.seconds_curves['without key rates']:.2f} s")
     with tempfile.TemporaryDirectory() as folder:
         for name in chosen:
+            print(f"[{name}] load average at its start: {load()}")
+            sys.stdout.flush()
             PARTS[name](setup, args, pathlib.Path(folder))
+            print(f"[{name}] load average at its end: {load()}")
             sys.stdout.flush()
 
 

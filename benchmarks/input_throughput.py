@@ -5,7 +5,8 @@
 Generates a book of --positions positions (fixed seed) on the example market, writes it as Parquet
 and as CSV (into --folder, reused when the files are there, or a temporary folder), then times, over
 --runs runs each: reading each file alone (read_table), load_inputs on each file and on the book as
-a DataFrame, and cutting the checked book into partitions (partitions). It prints the median and
+a DataFrame, and cutting the checked book into the partitions of distinct instruments the job values
+(instrument_partitions) and into partitions of positions (partitions). It prints the median and
 the fastest run of each, and the load average before and after: the machine is shared, so compare
 figures of one run of this script.
 """
@@ -19,8 +20,9 @@ import tempfile
 import time
 from collections.abc import Callable
 
-from book_throughput import machine
+from engine_throughput import machine
 from vandrel_book import example_market_path, generate_book, load_inputs, partitions
+from vandrel_book.run import instrument_partitions
 from vandrel_book.schema import read_table
 
 MARKET_DATE = dt.date(2024, 3, 28)
@@ -64,6 +66,7 @@ def main() -> None:
             "load_inputs DataFrame": lambda: load_inputs(market, frame, MARKET_DATE),
         }
         checked = load_inputs(market, paths["parquet"], MARKET_DATE)[1]
+        steps["instrument_partitions"] = lambda: instrument_partitions(checked)
         steps["partitions"] = lambda: partitions(checked)
         print(f"Book: {args.positions:,} positions holding {len(checked.instruments):,} distinct instruments; "
               f"{args.runs} runs each, median (fastest) seconds")

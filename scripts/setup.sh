@@ -56,16 +56,18 @@ make_venv() {
     source .venv/bin/activate
     # auditwheel and patchelf (newer than Debian's, which auditwheel refuses) repair the wheel.
     python -m pip install -q --disable-pip-version-check \
-        "pybind11==2.13.6" "scikit-build-core>=1.0" cmake ninja pytest hypothesis mypy auditwheel patchelf
+        "pybind11==2.13.6" "scikit-build-core>=1.0" cmake ninja mypy auditwheel patchelf
 }
 
-# With the book-risk job's libraries (the "book" extra: pandas, pyarrow, holidays, matplotlib,
-# Dask distributed, tqdm) and the documentation's (the "docs" extra: Sphinx, sphinx-autoapi, the theme).
+# With the book-risk job's libraries (the "book" extra: pandas, pyarrow, holidays,
+# pandas_market_calendars, matplotlib, Dask distributed, tqdm), the documentation's (the "docs"
+# extra: Sphinx, sphinx-autoapi, the theme) and the tests' (the "test" extra: pytest, hypothesis,
+# QuantLib).
 # The compiler's progress is shown, the rest of pip's output kept in build/install.log (its end is
 # shown if the installation fails).
 install_vandrel() {
     mkdir -p build
-    if ! python -m pip install -v --disable-pip-version-check --no-build-isolation ".[book,docs]" 2>&1 \
+    if ! python -m pip install -v --disable-pip-version-check --no-build-isolation ".[book,docs,test]" 2>&1 \
             | tee build/install.log | sed -un -f scripts/compile-progress.sed >&2; then
         tail -n 60 build/install.log >&2
         return 1

@@ -162,6 +162,10 @@ py::tuple value_instruments(const py::dict& instrument_columns, std::size_t rows
     out["nss_spread_bp"] = column(std::move(figures.nss_spread_bp));
     out["duration_years"] = column(std::move(figures.duration));
     out["convexity_years2"] = column(std::move(figures.convexity));
+    out["dv01_unit"] = column(std::move(figures.dv01));
+    out["modified_duration_years"] = column(std::move(figures.modified_duration));
+    out["yield_convexity_years2"] = column(std::move(figures.yield_convexity));
+    out["yield_dv01_unit"] = column(std::move(figures.yield_dv01));
     auto key_rate_figures = column(std::move(figures.key_rates));
     key_rate_figures.resize({static_cast<py::ssize_t>(rows), static_cast<py::ssize_t>(key_rates)});
     py::list failures;

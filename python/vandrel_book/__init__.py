@@ -7,9 +7,10 @@ From Python::
 
 or, from the shell, ``vandrel-risk --market market.csv --book book.parquet --date 2024-03-28
 --workers 2 --out risk.parquet --plot curves.png`` (see :mod:`vandrel_book.cli`). With ``key_rates=True`` (``--key-rates``) the
-table gains a key-rate DV01 column per curve instrument, and the result the book's hedge in the
-curve instruments (``hedge_subset=("kind", "bond")``, ``--hedge-subset kind=bond``: of some
-positions only); see ``key_rates``.
+table gains a key-rate DV01 column per fixed tenor (3M to 30Y; ``"instruments"``: one per curve
+instrument instead), and the result the book's hedge in chosen curve instruments, by least squares
+when fewer than the key rates (``hedge_subset=("kind", "bond")``, ``--hedge-subset kind=bond``: of
+some positions only); see ``key_rates``.
 
 Market: one row per curve instrument (CSV, Parquet or DataFrame)::
 
@@ -33,7 +34,8 @@ Market: one row per curve instrument (CSV, Parquet or DataFrame)::
     coupon_dates             optional, bonds: BACKWARD (default: stepped back from the maturity, a
                              month-end maturity keeping month-ends, an odd first period from the dated
                              date) or FORWARD (stepped forward from the dated date, an odd last period)
-    calendar                 US-GOVT (federal holidays and Good Friday), TARGET or UK (England and Wales)
+    calendar                 US-GOVT (US bond market, SIFMA's full closes), TARGET (TARGET2) or UK (bank
+                             holidays of England and Wales)
     settlement_lag           T+n: n business days of the calendar after the market date, T+0 to T+30;
                              or a period in calendar days moved to a business day by the convention,
                              e.g. 1D or 2D (a bare number is days), 0D to 366D, 52W, 12M or 1Y
@@ -92,7 +94,7 @@ A book of two positions on the example market's ten-year bond, valued in this pr
 # says what to install, before any module of the job needs them.
 from . import _requirements  # noqa: F401 - imported for its check
 from .calendars import HOLIDAY_RULES, holiday_calendar
-from .key_rates import Hedge, HedgeError, hedge_book, key_rate_columns
+from .key_rates import Hedge, HedgeError, default_hedge_instruments, hedge_book, key_rate_columns
 from .market import (CurveError, Curves, KeyRateCurves, MarketData, NssFit, build_curves, evaluation_context,
                      market_data)
 from .report import dv01_by_bucket, plot_curves, summary, totals, write_table
@@ -104,7 +106,8 @@ from .valuation import TABLE_COLUMNS, Partition, value_partition
 __all__ = [
     "HOLIDAY_RULES", "PARTITION_SIZE", "TABLE_COLUMNS", "Book", "BookResult", "ClusterError", "CurveError", "Curves",
     "Hedge", "HedgeError", "InputError", "KeyRateCurves", "Market", "MarketData", "NssFit", "Partition", "Problem",
-    "RunInfo", "build_curves", "dv01_by_bucket", "evaluation_context", "example_book", "example_market",
-    "example_market_path", "generate_book", "hedge_book", "holiday_calendar", "key_rate_columns", "load_inputs",
-    "market_data", "partitions", "plot_curves", "run_book", "summary", "totals", "value_partition", "write_table",
+    "RunInfo", "build_curves", "default_hedge_instruments", "dv01_by_bucket", "evaluation_context", "example_book",
+    "example_market", "example_market_path", "generate_book", "hedge_book", "holiday_calendar", "key_rate_columns",
+    "load_inputs", "market_data", "partitions", "plot_curves", "run_book", "summary", "totals", "value_partition",
+    "write_table",
 ]

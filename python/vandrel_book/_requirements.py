@@ -9,7 +9,8 @@ from __future__ import annotations
 import importlib.util
 
 # The import names of the "book" extra's distributions (pyproject.toml): dateutil is python-dateutil.
-BOOK_EXTRA_MODULES = ("pandas", "pyarrow", "holidays", "dateutil", "matplotlib", "distributed", "tqdm")
+BOOK_EXTRA_MODULES = ("pandas", "pyarrow", "holidays", "pandas_market_calendars", "dateutil", "matplotlib",
+                      "distributed", "tqdm")
 
 _missing = [name for name in BOOK_EXTRA_MODULES if importlib.util.find_spec(name) is None]
 if _missing:

@@ -1,4 +1,4 @@
-"""Holiday calendars of the bond markets, generated from the ``holidays`` package.
+"""Holiday calendars of the bond markets, generated from ``pandas_market_calendars`` and ``holidays``.
 
 The native ``HolidayCalendar`` tests a date against its holiday list by a linear scan, so each
 calendar is built for the years a run needs and no more.
@@ -20,30 +20,66 @@ FIRST_DATE = dt.date(1902, 1, 1)
 LAST_DATE = dt.date(2099, 12, 31)
 """The dates the job supports, in the tables and as the market date.
 
-The ``holidays`` package vouches for the years 1901 to 2100 (its default range: later years come
-out without a holiday, silently; TARGET's list starts with TARGET, in 1999), and a run needs the
-holidays of a year either side of its dates: schedules step back from the dates they are given, and
-business-day adjustments step over the end of a year. The library's own dates reach much further
-(years -32767 to 32767).
+Every calendar lists its holidays for the years 1901 to 2100, and a run needs the holidays of a
+year either side of its dates: schedules step back from the dates they are given, and business-day
+adjustments step over the end of a year. The ``holidays`` package vouches for the years 1901 to 2100
+(its default range: later years come out without a holiday, silently), and
+``pandas_market_calendars`` lists SIFMA's Good Friday closes up to 2100. The library's own dates
+reach much further (years -32767 to 32767).
 """
 
 # Saturday and Sunday, numbered as the native state expects (Sunday 0 .. Saturday 6).
 WEEKEND = [0, 6]
 _STATE_VERSION = 1
 
+SIFMA_FIRST_YEAR = 1986
+"""The first year ``"US-GOVT"`` takes from ``pandas_market_calendars``' SIFMA US calendar.
+
+The library lists closes from 1970 (pandas' first year for holiday calendars; none before), but by
+today's rules: from 1970 it closes on Martin Luther King Jr. Day, a holiday from 1986, and in
+1971-1977 on 11 November, when Veterans Day was on the fourth Monday of October. Earlier years take
+the US federal holidays of their time (with their observed days) and Good Friday.
+"""
+
+
+@functools.cache
+def _sifma_us_closes() -> tuple[dt.date, ...]:
+    """The full closes of the SIFMA US calendar from 1986 to the last year a run may need.
+
+    Built once for all those years, in about 0.3 s: the library takes some 50 ms for even a single
+    year, and the input checks ask year by year. Its holidays by rule and its Good Fridays from 2021
+    (full closes unless the jobs report comes out that day), merged as the calendar merges them.
+    """
+    # Imported here, as the first US-GOVT calendar is built: the library takes about 0.4 s
+    # to import, which the package's import and the command's --help need not pay.
+    import pandas_market_calendars as mcal
+
+    sifma = mcal.get_calendar("SIFMA_US")
+    by_rule = sifma.regular_holidays.holidays(dt.date(SIFMA_FIRST_YEAR, 1, 1), dt.date(LAST_DATE.year + 1, 12, 31))
+    return tuple(sorted({*by_rule.date, *(day.date() for day in sifma.adhoc_holidays)}))
+
 
 def _us_government_bonds(years: range) -> Iterable[dt.date]:
-    """US federal holidays (with their observed days) and Good Friday."""
-    yield from holidays.US(years=years)
-    yield from (easter(year) - dt.timedelta(days=2) for year in years)
+    """The US bond market's full closes as SIFMA recommends them; before 1986, US federal holidays
+    (with their observed days) and Good Friday."""
+    yield from (day for day in _sifma_us_closes() if day.year in years)
+    earlier = range(years.start, min(years.stop, SIFMA_FIRST_YEAR))
+    yield from holidays.US(years=earlier)
+    yield from (easter(year) - dt.timedelta(days=2) for year in earlier)
 
 
 def _target(years: range) -> Iterable[dt.date]:
+    """TARGET2's closing days, from 1999 when TARGET opened."""
+    # Bunds settle on TARGET2's days: pandas_market_calendars has Eurex's trading days (closed on
+    # 24 and 31 December too), not TARGET2's.
     return holidays.financial_holidays("XECB", years=years)
 
 
 def _united_kingdom(years: range) -> Iterable[dt.date]:
-    """Bank holidays of England and Wales, where the London market settles."""
+    """Bank holidays of England and Wales, where gilts settle."""
+    # The bank holidays with their history (one-off ones included) for every year: the London Stock
+    # Exchange's calendars list nothing before 1970 (pandas_market_calendars) or 2000 (holidays'
+    # XLON), and pandas_market_calendars' SIFMA UK calendar adds the US holidays.
     return holidays.UK(subdiv="ENG", years=years)
 
 
@@ -54,9 +90,13 @@ HOLIDAY_RULES: dict[str, Callable[[range], Iterable[dt.date]]] = {
 }
 """Calendar names accepted in the ``calendar`` column, with the rule that lists their holidays.
 
-``"US-GOVT"``: US federal holidays (with their observed days) and Good Friday; ``"TARGET"``: the
-TARGET2 closing days of the euro area; ``"UK"``: bank holidays of England and Wales. Each rule takes a
-``range`` of years and yields dates.
+``"US-GOVT"``: the full closes of the US bond market as SIFMA recommends them, from
+``pandas_market_calendars`` (open on the Friday before New Year's Day or Veterans Day on a Saturday,
+and from 2021 on Good Friday when the jobs report comes out that day), from 1986: earlier years
+have the US federal holidays (with their observed days) and Good Friday, from ``holidays`` (see
+:data:`SIFMA_FIRST_YEAR`); ``"TARGET"``: the TARGET2 closing days of the euro area, where Bunds settle, from
+``holidays`` (none before 1999, when TARGET opened); ``"UK"``: bank holidays of England and Wales,
+where gilts settle, from ``holidays``. Each rule takes a ``range`` of years and yields dates.
 
 Examples
 --------

@@ -22,7 +22,8 @@ Run as ``vandrel-risk`` (the installed command) or ``python -m vandrel_book``::
 
     vandrel-risk --market MARKET --book BOOK --date YYYY-MM-DD [--out OUT] [--plot PLOT]
                  [--workers N | --scheduler ADDRESS [--connect-timeout SECONDS]] [--threads N]
-                 [--partition-size N] [--key-rates] [--hedge-subset COLUMN=VALUE] [--no-progress]
+                 [--partition-size N] [--key-rates [tenors|instruments]] [--key-rate-tenors T,T,...]
+                 [--hedge-instruments ID [ID ...]] [--hedge-subset COLUMN=VALUE] [--no-progress]
     vandrel-risk --version
 
 ``--market`` and ``--book``
@@ -45,11 +46,22 @@ Run as ``vandrel-risk`` (the installed command) or ``python -m vandrel_book``::
 ``--partition-size N``
     Distinct instruments per partition, one task on a cluster (default: 5,000 in this process, and
     on a cluster small enough that each worker's task thread gets a few, at most 5,000).
-``--key-rates``
-    Add a key-rate DV01 column per curve instrument, and print and plot the book's key-rate profile
-    and its hedge in the curve instruments.
+``--key-rates [tenors|instruments]``
+    Add a key-rate DV01 column per key rate (``krd_<key rate>_money``), and print and plot the book's
+    key-rate profile and its hedge. By default (``tenors``) at the fixed tenors 3M 6M 1Y 2Y 3Y 5Y 7Y
+    10Y 20Y 30Y: each moves the curve instruments' rates by a triangular weight of their maturity (1
+    at its tenor, 0 at the tenors either side, flat beyond the first and the last; the weights add up
+    to 1 at every maturity), and the hedge is the least squares in the market's bonds nearest 2, 5,
+    10 and 30 years, with the key-rate DV01 it leaves (the residual). ``instruments``: a key rate per
+    curve instrument, its rate alone moved, hedged exactly in the curve instruments. A position's
+    key-rate DV01s add up to its DV01 within 1e-5 of it plus (key rates + 1) x 1e-9 per unit of face.
+``--key-rate-tenors T,T,...``
+    The tenors of the key rates instead, increasing (``2Y,5Y,10Y,30Y``); implies ``--key-rates``.
+``--hedge-instruments ID [ID ...]``
+    With key rates, the market ids of the curve instruments to hedge in: exactly when as many as the
+    key rates, by least squares when fewer (the residual shown).
 ``--hedge-subset COLUMN=VALUE``
-    With ``--key-rates``, hedge only the positions whose table column reads VALUE (e.g. ``kind=bond``).
+    With key rates, hedge only the positions whose table column reads VALUE (e.g. ``kind=bond``).
 ``--no-progress``
     Say nothing on standard error while the run goes. By default it says when a cluster starts and
     how long that took, and how far the valuation got: a bar on a terminal, otherwise (a log, a
@@ -60,7 +72,9 @@ Run as ``vandrel-risk`` (the installed command) or ``python -m vandrel_book``::
 Options are checked before anything runs: an output suffix other than those above, an output
 whose directory does not exist or takes no new file (the temporary files are made then), a
 negative ``--workers``, a ``--threads`` or ``--partition-size`` below 1, a ``--connect-timeout`` that is not
-positive or ``--hedge-subset`` without ``--key-rates`` stop the command with status 2 and its usage.
+positive, tenors that are not tenors or do not increase, ``--key-rate-tenors`` with ``--key-rates
+instruments``, or ``--hedge-subset`` or ``--hedge-instruments`` without key rates stop the command with
+status 2 and its usage.
 """
 
 from __future__ import annotations
@@ -73,7 +87,7 @@ import sys
 from collections.abc import Sequence
 
 from ._words import counted
-from .key_rates import HedgeError
+from .key_rates import BY_INSTRUMENT, HedgeError, key_rate_tenors
 from .market import CurveError
 from .outputs import OutputFiles
 from .report import TABLE_FORMATS, plot_curves, summary, write_table
@@ -98,6 +112,13 @@ def _subset(text: str) -> tuple[str, str]:
     return column, value
 
 
+def _tenors(text: str) -> tuple[str, ...]:
+    try:
+        return key_rate_tenors(text.split(","))
+    except ValueError as exc:
+        raise argparse.ArgumentTypeError(str(exc)) from None
+
+
 def _parser() -> argparse.ArgumentParser:
     parser = argparse.ArgumentParser(
         prog="vandrel-risk", description="Value a book of bills and bonds against a market snapshot: prices, "
@@ -119,12 +140,22 @@ def _parser() -> argparse.ArgumentParser:
     parser.add_argument("--partition-size", type=int,
                         help="distinct instruments per partition (default: 5,000, and on a cluster a few per "
                         "worker thread)")
-    parser.add_argument("--key-rates", action="store_true",
-                        help="add a key-rate DV01 column per curve instrument, and print and plot the book's key-rate "
-                        "profile and its hedge in the curve instruments (builds two curves per curve instrument)")
+    parser.add_argument("--key-rates", nargs="?", const="tenors", choices=["tenors", BY_INSTRUMENT],
+                        help="add a key-rate DV01 column per key rate, and print and plot the book's key-rate profile "
+                        "and its hedge (builds two curves per key rate). tenors (default): 3M 6M 1Y 2Y 3Y 5Y 7Y 10Y 20Y "
+                        "30Y, each moving the curve instruments' rates by a triangular weight of their maturity (1 at "
+                        "its tenor, 0 at the tenors either side, flat beyond the ends; the weights add up to 1), hedged "
+                        "by least squares in the market's bonds nearest 2Y, 5Y, 10Y and 30Y, the residual shown; "
+                        "instruments: one per curve instrument, hedged exactly in them. A position's key-rate DV01s add "
+                        "up to its DV01 within 1e-5 of it plus (key rates + 1) x 1e-9 per unit of face")
+    parser.add_argument("--key-rate-tenors", metavar="T,T,...", type=_tenors,
+                        help="the key rates' tenors, increasing, e.g. 2Y,5Y,10Y,30Y (implies --key-rates)")
+    parser.add_argument("--hedge-instruments", metavar="ID", nargs="+",
+                        help="market ids of the curve instruments to hedge in (with key rates): exactly when as many "
+                        "as the key rates, by least squares when fewer, the residual shown")
     parser.add_argument("--hedge-subset", metavar="COLUMN=VALUE", type=_subset,
                         help="hedge only the positions whose table column reads VALUE, e.g. kind=bond "
-                        "(with --key-rates; default: the whole book)")
+                        "(with key rates; default: the whole book)")
     parser.add_argument("--no-progress", action="store_true",
                         help="say nothing while the run goes (default: a progress bar on a terminal, else a line "
                         "every 10 s)")
@@ -145,8 +176,17 @@ def _check_arguments(parser: argparse.ArgumentParser, args: argparse.Namespace) 
         parser.error("--workers is 0 or more, --threads and --partition-size 1 or more")
     if not args.connect_timeout > 0:
         parser.error(f"--connect-timeout is a positive number of seconds, not {args.connect_timeout:g}")
-    if args.hedge_subset is not None and not args.key_rates:
-        parser.error("--hedge-subset hedges key rates: add --key-rates")
+    if args.key_rate_tenors is not None and args.key_rates == BY_INSTRUMENT:
+        parser.error("--key-rate-tenors sets the tenors of key rates at tenors, not --key-rates instruments")
+    if (args.hedge_subset is not None or args.hedge_instruments is not None) and not _key_rates(args):
+        parser.error("--hedge-subset and --hedge-instruments hedge key rates: add --key-rates")
+
+
+def _key_rates(args: argparse.Namespace) -> bool | str:
+    """What run_book's ``key_rates`` is asked for: False, True (at tenors) or "instruments"."""
+    if args.key_rates == BY_INSTRUMENT:
+        return BY_INSTRUMENT
+    return args.key_rates is not None or args.key_rate_tenors is not None
 
 
 def _outputs(args: argparse.Namespace) -> dict[str, pathlib.Path]:
@@ -204,7 +244,7 @@ def main(argv: Sequence[str] | None = None) -> int:
     ...                "--out", str(folder / "risk.csv"), "--no-progress"])  # doctest: +ELLIPSIS
     Book risk on Thu 2024-03-28 (curve instruments settle Mon 2024-04-01)
     ...
-    Totals: market value 989,039.32, DV01 793.99 (1 position valued, 0 failed)
+    Totals: market value 989,025.47, DV01 793.87, yield DV01 793.49 (1 position valued, 0 failed)
     ...
     Wrote the table (1 row) to .../risk.csv
     >>> status
@@ -234,8 +274,9 @@ def main(argv: Sequence[str] | None = None) -> int:
         try:
             result = run_book(args.market, args.book, args.date, workers=args.workers, scheduler=args.scheduler,
                               partition_size=args.partition_size, progress=not args.no_progress,
-                              key_rates=args.key_rates, hedge_subset=args.hedge_subset, threads=args.threads,
-                              connect_timeout=args.connect_timeout)
+                              key_rates=_key_rates(args), key_rate_tenors=args.key_rate_tenors,
+                              hedge_subset=args.hedge_subset, hedge_instruments=args.hedge_instruments,
+                              threads=args.threads, connect_timeout=args.connect_timeout)
         except InputError as exc:
             _refused(exc)
             return 2

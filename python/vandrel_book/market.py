@@ -22,7 +22,8 @@ from . import _engine
 from ._words import counted
 from .calendars import holiday_calendars
 from .instruments import Instrument, make_instrument
-from .key_rates import SHOCK, maturity_labels, money_columns, unit_columns
+from .key_rates import (BY_INSTRUMENT, KEY_RATE_TENORS, SHOCK, key_rate_tenors, key_rate_weights, maturity_labels,
+                        money_columns, tenor_years, unit_columns)
 from .schema import Book, Market, echo
 
 ZERO_CURVE = "ZERO"
@@ -109,35 +110,60 @@ def _rate(instrument: Instrument, ctx: core.EvaluationContext) -> float:
     return instrument._discount_rate(ctx) if isinstance(instrument, rates.Bill) else instrument._yield(ctx)
 
 
+KeyRates = bool | str | Sequence[str]
+"""What key rates to build: False for none, True (or ``"tenors"``) for :data:`KEY_RATE_TENORS`,
+``"instruments"`` for one per curve instrument, or a sequence of tenors."""
+
+
+def key_rate_keys(key_rates: KeyRates) -> tuple[str, ...] | None:
+    """The tenors of ``key_rates`` (:data:`KeyRates`), None for one per curve instrument; ValueError
+    for anything else, and for False (no key rates)."""
+    if key_rates is True or key_rates == "tenors":
+        return KEY_RATE_TENORS
+    if key_rates == BY_INSTRUMENT:
+        return None
+    if isinstance(key_rates, str) or not isinstance(key_rates, Sequence):
+        raise ValueError(f"key rates are True, 'tenors', {BY_INSTRUMENT!r} or a list of tenors, not {key_rates!r}")
+    return key_rate_tenors(key_rates)
+
+
 @dataclasses.dataclass(frozen=True)
 class KeyRateCurves:
-    """The zero curve rebuilt with one curve instrument's rate moved by -SHOCK (``down``) and
-    +SHOCK (``up``), for each curve instrument in maturity order, ``labels`` naming them.
+    """The zero curve rebuilt with the curve instruments' rates shifted by each key rate, down
+    (``down``) and up (``up``) by :data:`~vandrel_book.key_rates.SHOCK` at weight 1, ``labels``
+    naming the key rates and ``weights`` their weight on each curve instrument.
 
-    Made by :meth:`rebuild` (in :func:`build_curves` with ``key_rates=True``); see
+    Made by :meth:`rebuild` (in :func:`build_curves` with key rates); see
     :mod:`vandrel_book.key_rates` for what the job makes of them.
 
     Parameters
     ----------
     labels : tuple[str, ...]
-        Each curve instrument's time to maturity (:func:`~vandrel_book.key_rates.maturity_labels`),
-        in maturity order.
+        The key rates' tenors, or each curve instrument's time to maturity
+        (:func:`~vandrel_book.key_rates.maturity_labels`) in maturity order.
+    weights : numpy.ndarray
+        A row per key rate, a column per curve instrument in maturity order: the share of the shift
+        its rate takes (:func:`~vandrel_book.key_rates.key_rate_weights`; the identity for key rates
+        per curve instrument).
     down, up : tuple[vandrel.rates.ZeroCurve, ...]
-        The rebuilt curves, instrument ``k``'s rate moved by -1 bp and +1 bp respectively.
+        The rebuilt curves, key rate ``k``'s shift of -1 bp and +1 bp respectively.
     """
 
     labels: tuple[str, ...]
+    weights: np.ndarray
     down: tuple[rates.ZeroCurve, ...]
     up: tuple[rates.ZeroCurve, ...]
 
     @staticmethod
-    def rebuild(terms: Sequence[Mapping[str, Any]], ctx: core.EvaluationContext) -> KeyRateCurves:
+    def rebuild(terms: Sequence[Mapping[str, Any]], ctx: core.EvaluationContext,
+                tenors: Sequence[str] | None = KEY_RATE_TENORS) -> KeyRateCurves:
         """Uncalibrated zero curves like the base one, each over new instruments of these terms (the
         market's rows, in any order).
 
         Each curve instrument is re-quoted as ``RATE`` at its own rate (a bill's discount rate, a
-        bond's yield, found with ``ctx``), one instrument's plus or minus
-        :data:`~vandrel_book.key_rates.SHOCK`.
+        bond's yield, found with ``ctx``) plus or minus :data:`~vandrel_book.key_rates.SHOCK` times
+        the key rate's weight at its maturity (its time to maturity in years, ACT/365F from the
+        market date).
 
         Parameters
         ----------
@@ -146,29 +172,35 @@ class KeyRateCurves:
             <vandrel_book.schema.Market.instruments>`.
         ctx : vandrel.core.EvaluationContext
             The run's context.
+        tenors : Sequence[str] or None, default KEY_RATE_TENORS
+            The key rates' tenors; None for one key rate per curve instrument, its rate alone moved.
 
         Returns
         -------
         KeyRateCurves
-            Two curves per instrument, calibrated on first use.
+            Two curves per key rate, calibrated on first use.
         """
         by_maturity = sorted(terms, key=lambda row: row["maturity_date"])
         base = [make_instrument(row) for row in by_maturity]
-        rates_now = [_rate(inst, ctx) for inst in base]
+        rates_now = np.array([_rate(inst, ctx) for inst in base])
+        if tenors is None:
+            labels = tuple(maturity_labels([inst.maturity_date for inst in base], ctx.market_date))
+            weights = np.eye(len(base))
+        else:
+            labels = tuple(tenors)
+            years = [(inst.maturity_date - ctx.market_date).days / 365 for inst in base]
+            weights = key_rate_weights(years, [tenor_years(tenor) for tenor in tenors])
 
-        def moved(k: int, shock: float) -> rates.ZeroCurve:
+        def moved(shift: np.ndarray) -> rates.ZeroCurve:
             # New instruments for each curve: a copy of the calibrated base curve would copy every
             # cache its instruments hold, at a hundred times the cost.
             curve = _zero_curve([make_instrument(row) for row in by_maturity], ctx)
-            # By position in the curve's maturity order; the others at their unchanged rates, so
-            # that instrument k's rate is all that differs between a pair.
-            curve._set_quotes([(rate + shock if j == k else rate, rates.QuoteType.RATE)
-                               for j, rate in enumerate(rates_now)])
+            # By position in the curve's maturity order; an instrument of weight 0 at its unchanged rate.
+            curve._set_quotes([(float(rate), rates.QuoteType.RATE) for rate in rates_now + shift])
             return curve
 
-        labels = maturity_labels([inst.maturity_date for inst in base], ctx.market_date)
-        return KeyRateCurves(tuple(labels), tuple(moved(k, -SHOCK) for k in range(len(base))),
-                             tuple(moved(k, SHOCK) for k in range(len(base))))
+        return KeyRateCurves(labels, weights, tuple(moved(-SHOCK * row) for row in weights),
+                             tuple(moved(SHOCK * row) for row in weights))
 
     @property
     def unit_columns(self) -> list[str]:
@@ -332,7 +364,7 @@ class CurveError(RuntimeError):
     """
 
 
-def build_curves(market: Market, ctx: core.EvaluationContext, key_rates: bool = False) -> tuple[Curves, NssFit]:
+def build_curves(market: Market, ctx: core.EvaluationContext, key_rates: KeyRates = False) -> tuple[Curves, NssFit]:
     """Bootstrap the zero curve, calibrate its shocked copies (and its key-rate rebuilds if asked)
     and fit the NSS curve, all from the market's instruments at unit face.
 
@@ -348,8 +380,11 @@ def build_curves(market: Market, ctx: core.EvaluationContext, key_rates: bool = 
         The validated market.
     ctx : vandrel.core.EvaluationContext
         The run's context (:func:`evaluation_context`).
-    key_rates : bool, default False
-        Also rebuild the zero curve with each instrument's rate moved by -1 bp and +1 bp alone.
+    key_rates : bool, str or Sequence[str], default False
+        Also rebuild the zero curve with its instruments' rates shifted by each key rate, by -1 bp
+        and +1 bp: True (or ``"tenors"``) for the key rates at :data:`KEY_RATE_TENORS`, a sequence
+        of tenors for those, ``"instruments"`` for one per curve instrument, its rate alone moved
+        (see :data:`KeyRates`).
 
     Returns
     -------
@@ -358,6 +393,8 @@ def build_curves(market: Market, ctx: core.EvaluationContext, key_rates: bool = 
 
     Raises
     ------
+    ValueError
+        For key rates that are none of the above, or tenors that do not increase.
     CurveError
         When the zero curve, a shocked copy or a key-rate rebuild cannot be bootstrapped.
 
@@ -381,6 +418,8 @@ def build_curves(market: Market, ctx: core.EvaluationContext, key_rates: bool = 
     >>> fit.converged, fit.starts, round(fit.rms_price_error, 7)
     (5, 5, 0.0010041)
     """
+    # Refused before anything is built.
+    tenors = None if key_rates is False else key_rate_keys(key_rates)
     instruments = [make_instrument(row) for row in market.instruments.to_dict("records")]
     zero = rates.ZeroCurve(ZERO_CURVE, ctx.market_date, instruments, DISCOUNTING, INTERPOLATION, INTERPOLATION)
     risk = rates.RiskYieldCurveSet(zero)
@@ -396,7 +435,7 @@ def build_curves(market: Market, ctx: core.EvaluationContext, key_rates: bool = 
     except (RuntimeError, ValueError) as exc:
         raise CurveError(f"the zero curve of {market.source} cannot be built with its rates moved by {shock:+.4%}: "
                          f"{error_text(exc)}") from exc
-    rebuilt = _key_rate_curves(market, ctx) if key_rates else None
+    rebuilt = None if key_rates is False else _key_rate_curves(market, ctx, tenors)
     nss, fit = fit_nss(instruments, ctx, nss_starts(instruments, ctx))
     return Curves(ctx, zero, risk, nss, rebuilt), fit
 
@@ -501,16 +540,17 @@ def _why_unrepriced(instrument: Instrument, before: rates.ZeroCurve | None, ctx:
             "bootstrap's search did not find it")
 
 
-def _key_rate_curves(market: Market, ctx: core.EvaluationContext) -> KeyRateCurves:
-    source = market.source
-    rebuilt = KeyRateCurves.rebuild(market.instruments.to_dict("records"), ctx)
+def _key_rate_curves(market: Market, ctx: core.EvaluationContext, tenors: Sequence[str] | None) -> KeyRateCurves:
+    rebuilt = KeyRateCurves.rebuild(market.instruments.to_dict("records"), ctx, tenors)
     for label, down, up in zip(rebuilt.labels, rebuilt.down, rebuilt.up):
         try:
             _calibrate(down, ctx)
             _calibrate(up, ctx)
         except (RuntimeError, ValueError) as exc:
-            raise CurveError(f"the zero curve of {source} cannot be rebuilt with the rate of its {label} instrument "
-                             f"moved by 1 bp: {error_text(exc)}") from exc
+            shifted = (f"the rate of its {label} instrument moved" if tenors is None else
+                       f"its rates shifted by the {label} key rate")
+            raise CurveError(f"the zero curve of {market.source} cannot be rebuilt with {shifted} by 1 bp: "
+                             f"{error_text(exc)}") from exc
     return rebuilt
 
 
@@ -540,12 +580,12 @@ class MarketData:
         The pillar dates every curve is given at, days since 1970-01-01 (int64), increasing.
     discount_factors : numpy.ndarray
         A row per curve (float64), a column per pillar date: the zero curve, its +1 bp and -1 bp
-        parallel shocks, then, with key rates, the rebuild with each curve instrument's rate moved
-        by -1 bp and then those moved by +1 bp, in maturity order.
+        parallel shocks, then, with key rates, the rebuild shifted by each key rate by -1 bp and
+        then those shifted by +1 bp, in the key rates' order.
     interpolation : int
         The zero curve's interpolation (:class:`vandrel.rates.InterpolationType`, as a number).
     key_rate_labels : tuple[str, ...]
-        The curve instruments the key-rate rows belong to (empty without key rates).
+        The key rates the rebuilt rows belong to (empty without key rates).
     nss_parameters : tuple[float, ...] or None
         The fitted NSS model ``(beta0, beta1, beta2, beta3, tau1, tau2)``, None without a fit.
     nss_discounting : int

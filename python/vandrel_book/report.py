@@ -7,6 +7,7 @@ from __future__ import annotations
 import datetime as dt
 import html
 import pathlib
+import textwrap
 from typing import BinaryIO
 
 import numpy as np
@@ -32,7 +33,8 @@ def years_to_maturity(table: pd.DataFrame, market_date: dt.date) -> pd.Series:
 
 
 def dv01_by_bucket(table: pd.DataFrame, market_date: dt.date) -> pd.DataFrame:
-    """Positions and DV01 (money) of the valued positions of a risk table by years to maturity.
+    """Positions, DV01 and yield DV01 (money) of the valued positions of a risk table by years to
+    maturity.
 
     Years to maturity are calendar days from the market date over 365.25; the buckets are
     ``0-1Y``, ``1-2Y``, ``2-5Y``, ``5-10Y``, ``10-20Y``, ``20-30Y`` and ``30Y+``, each including its lower
@@ -48,7 +50,8 @@ def dv01_by_bucket(table: pd.DataFrame, market_date: dt.date) -> pd.DataFrame:
     Returns
     -------
     pandas.DataFrame
-        Indexed by bucket, every bucket present: ``positions`` (count) and ``dv01_money`` (sum, money).
+        Indexed by bucket, every bucket present: ``positions`` (count), ``dv01_money`` and
+        ``yield_dv01_money`` (sums, money).
 
     Examples
     --------
@@ -57,24 +60,25 @@ def dv01_by_bucket(table: pd.DataFrame, market_date: dt.date) -> pd.DataFrame:
     >>> MARKET, BOOK = vb.example_market_path(), vb.example_book()
     >>> result = vb.run_book(MARKET, BOOK, dt.date(2024, 3, 28))
     >>> print(vb.dv01_by_bucket(result.table, result.market_date).round(2).to_string(index_names=False))
-            positions  dv01_money
-    0-1Y            1      247.22
-    1-2Y            0        0.00
-    2-5Y            0        0.00
-    5-10Y           2      635.19
-    10-20Y          0        0.00
-    20-30Y          0        0.00
-    30Y+            0        0.00
+            positions  dv01_money  yield_dv01_money
+    0-1Y            1      247.22            231.56
+    1-2Y            0        0.00              0.00
+    2-5Y            0        0.00              0.00
+    5-10Y           2      635.10            634.79
+    10-20Y          0        0.00              0.00
+    20-30Y          0        0.00              0.00
+    30Y+            0        0.00              0.00
     """
     valued = table[table["error"].isna()]
     bucket = pd.cut(years_to_maturity(valued, market_date), BUCKET_EDGES_YEARS, right=False, labels=BUCKET_LABELS)
     grouped = valued.groupby(bucket, observed=False)
-    return pd.DataFrame({"positions": grouped.size(), "dv01_money": grouped["dv01_money"].sum()})
+    return pd.DataFrame({"positions": grouped.size(), "dv01_money": grouped["dv01_money"].sum(),
+                         "yield_dv01_money": grouped["yield_dv01_money"].sum()})
 
 
 def totals(table: pd.DataFrame) -> dict[str, float]:
-    """Market value and DV01 (money) of the valued positions of a risk table, and how many positions
-    were and were not valued.
+    """Market value, DV01 and yield DV01 (money) of the valued positions of a risk table, and how many
+    positions were and were not valued.
 
     Parameters
     ----------
@@ -84,8 +88,8 @@ def totals(table: pd.DataFrame) -> dict[str, float]:
     Returns
     -------
     dict[str, float]
-        ``market_value_money`` and ``dv01_money`` (sums over the positions without ``error``, money),
-        ``valued`` and ``failed`` (counts, as ``int``).
+        ``market_value_money``, ``dv01_money`` and ``yield_dv01_money`` (sums over the positions without
+        ``error``, money), ``valued`` and ``failed`` (counts, as ``int``).
 
     Examples
     --------
@@ -94,11 +98,11 @@ def totals(table: pd.DataFrame) -> dict[str, float]:
     >>> MARKET, BOOK = vb.example_market_path(), vb.example_book()
     >>> result = vb.run_book(MARKET, BOOK, dt.date(2024, 3, 28))
     >>> {name: round(value, 2) for name, value in vb.totals(result.table).items()}
-    {'market_value_money': 5663912.01, 'dv01_money': 882.41, 'valued': 3, 'failed': 0}
+    {'market_value_money': 5663900.93, 'dv01_money': 882.32, 'yield_dv01_money': 866.36, 'valued': 3, 'failed': 0}
     """
     valued = table["error"].isna()
-    return {"market_value_money": float(table.loc[valued, "market_value_money"].sum()),
-            "dv01_money": float(table.loc[valued, "dv01_money"].sum()),
+    return {**{name: float(table.loc[valued, name].sum())
+               for name in ("market_value_money", "dv01_money", "yield_dv01_money")},
             "valued": int(valued.sum()), "failed": int((~valued).sum())}
 
 
@@ -116,26 +120,34 @@ def _failures(table: pd.DataFrame, shown: int = 3) -> list[str]:
 
 
 def _key_rate_lines(hedge: Hedge) -> list[str]:
-    profile = hedge.profile
-    lines = [*wrapped(f"Key-rate DV01 of {hedge.selection} ({counted(hedge.positions, 'valued position')}), each "
-                      "curve instrument's rate moved by 1 bp alone, and its hedge in the curve instruments:"),
-             f"  {'key rate':>8}  {'curve instrument':<18} {'maturity':<10} {'book KRD01':>18} {'hedge face':>20} "
-             f"{'hedged KRD01':>13}"]
-    lines += [f"  {label:>8}  {row.instrument_id:<18} {pd.Timestamp(row.maturity_date):%Y-%m-%d} "
-              f"{row.book_krd_money:>18,.2f} {row.hedge_face_money:>20,.2f} {row.hedged_krd_money:>13.1e}"
+    profile, held = hedge.profile, hedge.instruments
+    how = "exactly" if hedge.exact else "by least squares"
+    lines = [*wrapped(f"Key-rate DV01 of {hedge.selection} ({counted(hedge.positions, 'valued position')}) and its "
+                      f"hedge in {counted(len(held), 'curve instrument')}, solved {how}:"),
+             f"  {'key rate':>8} {'book KRD01':>18} {'hedge KRD01':>18} {'left':>14}"]
+    lines += [f"  {label:>8} {row.book_krd_money:>18,.2f} {row.hedge_krd_money:>18,.2f} {row.hedged_krd_money:>14,.2f}"
               for label, row in zip(profile.index, profile.itertuples())]
-    lines.append(f"  {'sum':>8}  {'':<29} {profile['book_krd_money'].sum():>18,.2f} {'':>20} "
-                 f"{profile['hedged_krd_money'].sum():>13.1e}")
-    lines.append(f"  {'':>8}  {'parallel DV01':<29} {hedge.dv01_money:>18,.2f}")
-    lines += wrapped(f"Hedged: the largest key-rate DV01 of positions and hedge together is "
-                     f"{profile['hedged_krd_money'].abs().max():.1e}, within the bound {hedge.tolerance:,.2f} "
-                     f"({SOLVER_NOISE:g} per unit of every face held, the bootstrap's repricing tolerance)")
+    lines.append(f"  {'sum':>8} {profile['book_krd_money'].sum():>18,.2f} {profile['hedge_krd_money'].sum():>18,.2f} "
+                 f"{hedge.residual_dv01_money:>14,.2f}")
+    lines.append(f"  {'DV01':>8} {hedge.dv01_money:>18,.2f}")
+    lines.append(f"  {'hedge instrument':<18} {'maturity':<10} {'face':>22}")
+    lines += [f"  {name:<18} {pd.Timestamp(row.maturity_date):%Y-%m-%d} {row.hedge_face_money:>22,.2f}"
+              for name, row in zip(held.index, held.itertuples())]
+    left = profile["hedged_krd_money"].abs().max()
+    if hedge.exact:
+        lines += wrapped(f"Hedged: the largest key-rate DV01 of positions and hedge together is {left:.1e}, within "
+                         f"the bound {hedge.tolerance:,.2f} ({SOLVER_NOISE:g} per unit of every face held, the "
+                         "bootstrap's repricing tolerance)")
+    else:
+        lines += wrapped(f"Left: {len(held)} hedge instruments for {len(profile)} key rates leave key-rate DV01 of "
+                         f"up to {left:,.2f} (at {profile['hedged_krd_money'].abs().idxmax()}), "
+                         f"{hedge.residual_dv01_money:,.2f} in all")
     return lines
 
 
 def _rebuilds(market: pd.DataFrame) -> str:
     rebuilt = 2 * len(key_rate_columns(market))
-    return f" and {rebuilt} key-rate rebuilds (one rate moved by +-1 bp)" if rebuilt else ""
+    return f" and {rebuilt} key-rate rebuilds (each key rate's shift of +-1 bp)" if rebuilt else ""
 
 
 def summary(result: BookResult) -> str:
@@ -163,9 +175,9 @@ def summary(result: BookResult) -> str:
     >>> print(vb.summary(result))  # doctest: +ELLIPSIS
     Book risk on Thu 2024-03-28 (curve instruments settle Mon 2024-04-01)
     ...
-    Totals: market value 5,663,912.01, DV01 882.41 (3 positions valued, 0 failed)
-    DV01 by years to maturity:
-         0-1Y          1 position              247.22
+    Totals: market value 5,663,900.93, DV01 882.32, yield DV01 866.36 (3 positions valued, 0 failed)
+    DV01 by years to maturity:                 zero curve          own yield
+         0-1Y          1 position              247.22             231.56
     ...
     """
     market = result.market_table
@@ -184,13 +196,14 @@ def summary(result: BookResult) -> str:
         *wrapped(f"Book: {counted(run.positions, 'position')} holding "
                  f"{counted(run.distinct_instruments, 'distinct instrument')}, each valued once "
                  f"({counted(run.partitions, 'partition')} of up to {counted(run.partition_size, 'instrument')})"),
-        f"Totals: market value {total['market_value_money']:,.2f}, DV01 {total['dv01_money']:,.2f} "
-        f"({counted(total['valued'], 'position')} valued, {total['failed']:,} failed)",
-        "DV01 by years to maturity:",
+        *wrapped(f"Totals: market value {total['market_value_money']:,.2f}, DV01 {total['dv01_money']:,.2f}, "
+                 f"yield DV01 {total['yield_dv01_money']:,.2f} ({counted(total['valued'], 'position')} valued, "
+                 f"{total['failed']:,} failed)"),
+        f"DV01 by years to maturity: {'zero curve':>26} {'own yield':>18}",
     ]
     buckets = dv01_by_bucket(result.table, result.market_date)
     lines += [f"  {row.Index:>7} {row.positions:>10,} {agreeing(row.positions, 'position'):<9} {row.dv01_money:>18,.2f}"
-              for row in buckets.itertuples()]
+              f" {row.yield_dv01_money:>18,.2f}" for row in buckets.itertuples()]
     lines += _failures(result.table)
     if result.hedge is not None:
         lines += _key_rate_lines(result.hedge)
@@ -269,7 +282,7 @@ def write_table(table: pd.DataFrame, path: str | pathlib.Path, *, files: OutputF
     >>> with tempfile.TemporaryDirectory() as folder:
     ...     vb.write_table(result.table, pathlib.Path(folder) / "risk.csv")
     ...     print(pd.read_csv(pathlib.Path(folder) / "risk.csv").shape)
-    (3, 18)
+    (3, 21)
     """
     suffix = pathlib.Path(path).suffix.lower()
     if suffix not in TABLE_FORMATS:
@@ -295,7 +308,7 @@ def plot_curves(result: BookResult, path: str | pathlib.Path | BinaryIO, *, file
                 ) -> None:
     """PNG: above, the zero and NSS spot curves with the market's yields; below, each instrument's
     spread to the fitted curve (yield minus NSS model yield, bp), against years to maturity; with
-    key rates, at the bottom, the book's key-rate DV01 by curve instrument before and after its hedge.
+    key rates, at the bottom, the book's key-rate DV01 by key rate, its hedge's and what is left.
 
     Parameters
     ----------
@@ -369,24 +382,28 @@ def plot_curves(result: BookResult, path: str | pathlib.Path | BinaryIO, *, file
 
 
 def _draw_key_rates(axes: Axes, hedge: Hedge) -> None:
-    """Bars by curve instrument: the book's key-rate DV01, the hedge's, and both together, marked
-    so that their zeros show."""
+    """Bars by key rate: the book's key-rate DV01, the hedge's, and both together (what is left),
+    marked so that their zeros show."""
     profile = hedge.profile
     at = np.arange(len(profile))
     before, after = profile["book_krd_money"], profile["hedged_krd_money"]
+    left = (f"largest {after.abs().max():.1e}, bound {hedge.tolerance:,.1f}" if hedge.exact else
+            f"largest {after.abs().max():,.0f}, DV01 left {hedge.residual_dv01_money:,.0f}")
     drawn: list[Artist | BarContainer] = [
         axes.bar(at - 0.27, before, width=0.27, color="tab:blue", label="before the hedge: the positions"),
-        axes.bar(at, after - before, width=0.27, color="tab:orange", label="the hedge")]
+        axes.bar(at, profile["hedge_krd_money"], width=0.27, color="tab:orange", label="the hedge")]
     axes.bar(at + 0.27, after, width=0.27, color="tab:green")
     drawn.append(axes.scatter(at + 0.27, after, marker="_", s=80, color="tab:green",
-                              label=f"after the hedge: both (largest {after.abs().max():.1e}, "
-                                    f"bound {hedge.tolerance:,.1f})"))
+                              label=f"after the hedge: what is left ({left})"))
     axes.axhline(0.0, color="gray", linewidth=0.8)
     axes.set_xticks(at, profile.index, rotation=45, ha="right", rotation_mode="anchor")
     axes.yaxis.set_major_formatter(FuncFormatter(lambda value, _: f"{value:,.0f}"))
-    axes.set_xlabel("curve instrument, by time to maturity")
+    axes.set_xlabel("key rate")
     axes.set_ylabel("key-rate DV01 (money per bp)")
-    axes.set_title(f"Key-rate DV01 of {hedge.selection} ({counted(hedge.positions, 'position')}), hedged in the "
-                   "curve instruments")
-    axes.legend(handles=drawn, loc="lower left")
+    how = "exactly" if hedge.exact else "by least squares"
+    instruments = ", ".join(hedge.instruments.index) if len(hedge.instruments) <= 5 else \
+        counted(len(hedge.instruments), "curve instrument")
+    axes.set_title(textwrap.fill(f"Key-rate DV01 of {hedge.selection} ({counted(hedge.positions, 'position')}), "
+                                 f"hedged {how} in {instruments}", 110))
+    axes.legend(handles=drawn, loc="upper left")
     axes.grid(alpha=0.3, axis="y")

@@ -19,9 +19,9 @@ import pandas as pd
 from vandrel import date as vd
 
 from ._words import counted
-from .key_rates import Hedge, hedge_book
-from .market import (SPOT_DAY_COUNT, Curves, MarketData, NssFit, build_curves, evaluation_context, make_instrument,
-                     market_data)
+from .key_rates import BY_INSTRUMENT, Hedge, default_hedge_instruments, hedge_book
+from .market import (SPOT_DAY_COUNT, Curves, KeyRates, MarketData, NssFit, build_curves, evaluation_context,
+                     key_rate_keys, make_instrument, market_data)
 from .progress import Progress
 from .schema import Book, Market, TableSource, load_inputs
 from .valuation import TABLE_COLUMNS, Partition, available_cores, book_table, unit_table, value_partition
@@ -357,8 +357,9 @@ def market_partition(market: Market) -> Partition:
 
 def run_book(market: TableSource, book: TableSource, market_date: dt.date, *, workers: int = 0,
              scheduler: str | None = None, partition_size: int | None = None, progress: bool = False,
-             key_rates: bool = False, hedge_subset: tuple[str, str] | None = None, threads: int | None = None,
-             connect_timeout: float = CONNECT_TIMEOUT) -> BookResult:
+             key_rates: bool | str = False, key_rate_tenors: Sequence[str] | None = None,
+             hedge_subset: tuple[str, str] | None = None, hedge_instruments: Sequence[str] | None = None,
+             threads: int | None = None, connect_timeout: float = CONNECT_TIMEOUT) -> BookResult:
     """Value a book against a market snapshot.
 
     Checks both tables (:func:`load_inputs`), builds the curves once (:func:`build_curves`), values the
@@ -386,12 +387,21 @@ def run_book(market: TableSource, book: TableSource, market_date: dt.date, *, wo
         Tell on standard error how the run goes: the start of a cluster and how long it took, and
         the valuation's progress, as a bar on a terminal and otherwise as a line every
         :data:`~vandrel_book.progress.LOG_INTERVAL` seconds with the instruments valued and the rate.
-    key_rates : bool, default False
-        Add a key-rate DV01 column per curve instrument and hedge the valued positions in the curve
-        instruments.
+    key_rates : bool or str, default False
+        True (or ``"tenors"``): add a key-rate DV01 column per fixed tenor (``key_rate_tenors``) and
+        hedge the valued positions in ``hedge_instruments``; ``"instruments"``: a column per curve
+        instrument instead, its rate alone moved, and the hedge in every curve instrument the
+        positions are exposed to (see :mod:`~vandrel_book.key_rates`).
+    key_rate_tenors : Sequence[str], optional
+        The tenors of the key rates (``["2Y", "5Y", "10Y", "30Y"]``), increasing; by default
+        :data:`~vandrel_book.key_rates.KEY_RATE_TENORS`. Needs ``key_rates`` at tenors.
     hedge_subset : tuple[str, str], optional
         ``(column, value)``: hedge only the valued positions whose table column reads ``value``
         (compared as text); needs ``key_rates``.
+    hedge_instruments : Sequence[str], optional
+        The market ids of the curve instruments to hedge in, by least squares when fewer than the key
+        rates; by default, with key rates at tenors, the market's bonds nearest 2, 5, 10 and 30 years
+        (:func:`~vandrel_book.key_rates.default_hedge_instruments`). Needs ``key_rates``.
     threads : int, optional
         Native threads each valuing process values on, with the interpreter lock released. By
         default the cores this process may use when valuing here, and on a cluster each worker's
@@ -407,8 +417,9 @@ def run_book(market: TableSource, book: TableSource, market_date: dt.date, *, wo
     Raises
     ------
     ValueError
-        For a ``hedge_subset`` without key rates or of no column of the table, a partition size
-        below 1, and fewer than 1 thread.
+        For key rates that are none of the above, tenors that do not increase or without key rates
+        at tenors, a ``hedge_subset`` or ``hedge_instruments`` without key rates, a ``hedge_subset``
+        of no column of the table, a partition size below 1, and fewer than 1 thread.
     ClusterError
         When the ``scheduler`` does not answer within ``connect_timeout`` seconds, before the inputs
         are read.
@@ -427,14 +438,17 @@ def run_book(market: TableSource, book: TableSource, market_date: dt.date, *, wo
     >>> result = vb.run_book(MARKET, BOOK, dt.date(2024, 3, 28))
     >>> result.table[["position_id", "kind", "clean_price_unit", "yield_dec", "dv01_money"]].round(6)
       position_id  kind  clean_price_unit  yield_dec  dv01_money
-    0          P1  bond          0.983984   0.041993  793.988415
-    1          P2  bill          0.974536   0.052402  247.222222
-    2          P3  bond          0.983984   0.041993 -158.797683
+    0          P1  bond          0.983984    0.04200  793.869757
+    1          P2  bill          0.974536    0.05358  247.222222
+    2          P3  bond          0.983984    0.04200 -158.773951
     >>> result.settlement_dates, result.run.where, result.run.distinct_instruments
     ((datetime.date(2024, 4, 1),), 'this process', 2)
     """
-    if hedge_subset is not None and not (key_rates and hedge_subset[0] in TABLE_COLUMNS):
-        raise ValueError(f"a hedge subset needs key rates and one of the columns {', '.join(TABLE_COLUMNS)}")
+    keys = _key_rates(key_rates, key_rate_tenors)
+    if (hedge_subset is not None or hedge_instruments is not None) and keys is False:
+        raise ValueError("a hedge subset or hedge instruments need key rates")
+    if hedge_subset is not None and hedge_subset[0] not in TABLE_COLUMNS:
+        raise ValueError(f"a hedge subset is of one of the columns {', '.join(TABLE_COLUMNS)}")
     if threads is not None and threads < 1:
         raise ValueError(f"a valuation runs on at least one thread, not {threads}")
     if partition_size is not None and partition_size < 1:
@@ -449,7 +463,7 @@ def run_book(market: TableSource, book: TableSource, market_date: dt.date, *, wo
         checked_market, checked_book = load_inputs(market, book, market_date)
         inputs_done = time.perf_counter()
         ctx = evaluation_context(checked_market, checked_book, market_date)
-        curves, fit = build_curves(checked_market, ctx, key_rates)
+        curves, fit = build_curves(checked_market, ctx, keys)
         data = market_data(curves)
         curves_done = time.perf_counter()
         units, valued = value_partitions(data, checked_book, partition_size, workers, client, report, threads)
@@ -461,7 +475,24 @@ def run_book(market: TableSource, book: TableSource, market_date: dt.date, *, wo
     settlements = sorted({make_instrument(terms)._get_settlement_date(ctx)
                           for terms in checked_market.instruments.to_dict("records")})
     market_table = value_partition(data, market_part, threads)
+    hedge = None
+    if keys is not False:
+        if hedge_instruments is None and keys != BY_INSTRUMENT:
+            hedge_instruments = default_hedge_instruments(market_table, market_date)
+        hedge = hedge_book(table, market_table, hedge_subset, hedge_instruments)
     return BookResult(table=table, market_table=market_table,
                       curve_points=curve_points(curves, checked_market.instruments["maturity_date"].max().date()),
                       market_date=market_date, settlement_dates=tuple(settlements), nss_fit=fit, run=run,
-                      hedge=hedge_book(table, market_table, hedge_subset) if key_rates else None)
+                      hedge=hedge)
+
+
+def _key_rates(key_rates: bool | str, tenors: Sequence[str] | None) -> KeyRates:
+    """What build_curves is asked for: the key rates of ``run_book``'s options, checked."""
+    if tenors is None:
+        if key_rates is not False:
+            key_rate_keys(key_rates)
+        return key_rates
+    if key_rates not in (True, "tenors"):
+        raise ValueError(f"key-rate tenors need key rates at tenors (key_rates=True), not {key_rates!r}")
+    key_rate_keys(tenors)
+    return tuple(tenors)

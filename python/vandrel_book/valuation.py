@@ -34,37 +34,62 @@ TABLE_COLUMNS: dict[str, str] = {
     "face_money": "face amount, money; negative for a short position",
     "clean_price_unit": "clean price per unit of face (a bill's price)",
     "dirty_price_unit": "dirty price (clean price and accrued interest) per unit of face, at settlement",
-    "yield_dec": "yield, decimal, by the instrument's convention (a bill's bond-equivalent yield, on days from "
-                 "the market date as the library counts them)",
+    "yield_dec": "yield, decimal, by the instrument's convention: a bond's the library's Bond._yield (STREET, "
+                 "SIMPLE_YIELD or CURRENT_YIELD), the same figure; a bill's the Treasury's investment rate "
+                 "(bond-equivalent yield) on the days from settlement, where Bill._yield counts them from the "
+                 "market date",
     "accrued_money": "accrued interest at settlement, money at the position's face",
     "market_value_money": "dirty price times face, money",
-    "z_spread_bp": "z-spread over the zero curve, bp (the library's: a spread added to its discount factors)",
+    "z_spread_bp": "z-spread, bp: the constant spread s on the zero curve's continuously compounded rates at which "
+                   "the flows are worth the dirty price, sum(amount df(t) exp(-s t)) = P, t in ACT/365F years from "
+                   "the market date; above 0 cheap to the curve, below 0 rich (not _z_spread x 1e4, a spread "
+                   "added to discount factors, below 0 when cheap)",
     "nss_yield_dec": "yield of the price the fitted NSS curve gives the instrument, decimal",
     "nss_spread_bp": "yield_dec minus nss_yield_dec, bp: above 0 cheap to the fitted curve, below 0 rich",
-    "duration_years": "duration over 1 bp parallel shifts of the zero curve quotes, z-spread held, years",
-    "convexity_years2": "convexity over the same shifts, years squared",
-    "dv01_money": "value of 1 bp over the zero curve at the position's face, money; negative for a short",
+    "duration_years": "duration over the zero curve's +1 bp and -1 bp parallel shifts (the curve instruments' "
+                      "rates moved, the curve rebuilt), z-spread held: (V_dn - V_up) / (2e-4 P), P the dirty "
+                      "price, years (_duration divides by the clean price and holds its own spread)",
+    "convexity_years2": "full convexity over the same shifts, (1/P) d2P/dy2: (V_dn - 2 P + V_up) / (1e-8 P), years "
+                        "squared (twice _convexity, which also divides by the clean price)",
+    "dv01_money": "value of 1 bp over the zero curve, (V_dn - V_up) / 2 = duration x P x 1e-4, money at the "
+                  "position's face; negative for a short (_dv01's formula, with this z-spread held)",
+    "modified_duration_years": "modified duration of the instrument's own yield y (yield_dec), -(dP/dy) / P, P "
+                               "the dirty price as its convention prices y, years; analytic (no library method)",
+    "yield_convexity_years2": "convexity of its own yield, (d2P/dy2) / P, years squared",
+    "yield_dv01_money": "value lost when its own yield rises by 1 bp, to second order: -(dP/dy 1e-4 + d2P/dy2 "
+                        "1e-8 / 2), money at the position's face; negative for a short. One-sided: below "
+                        "dv01_money, a central difference, by about convexity x P x 1e-8 / 2 when both durations "
+                        "agree",
     "error": "why the position could not be valued (the reason, then the library's notes); missing (None) if valued",
 }
 """The columns of the risk table, in order, with what each holds.
 
 The unit is in each name: ``_unit`` per unit of face, ``_money`` money at the position's face,
 ``_dec`` a decimal fraction, ``_bp`` basis points, ``_years`` years. A position that cannot be valued
-has NaN figures and its reason in ``error``. With key rates, ``krd_<maturity>_money`` columns (one
-per curve instrument, see :mod:`vandrel_book.key_rates`) come before ``error``.
+has NaN figures and its reason in ``error``. With key rates, ``krd_<key rate>_money`` columns (one
+per key rate: ``krd_3M_money`` ... ``krd_30Y_money`` at the fixed tenors, or one per curve instrument
+named by its time to maturity; see :mod:`vandrel_book.key_rates`) come before ``error``: key-rate
+DV01s, money at the position's face, adding up to ``dv01_money`` within
+``SUM_RELATIVE_TOLERANCE * |dv01_money| + (key rates + 1) * SOLVER_NOISE * |face|``.
+
+Where the library's per-instrument methods (``vandrel.rates.Bill`` and ``Bond``) give a figure of
+the same name, the description says how this one relates to it: prices, accrued interest and a
+bond's yield are theirs, the same bits; the z-spread, the curve risk and a bill's yield are the
+market's standard definitions instead.
 
 Examples
 --------
 >>> from vandrel_book import TABLE_COLUMNS
->>> print(TABLE_COLUMNS["dv01_money"])
-value of 1 bp over the zero curve at the position's face, money; negative for a short
+>>> list(TABLE_COLUMNS)[-5:]
+['dv01_money', 'modified_duration_years', 'yield_convexity_years2', 'yield_dv01_money', 'error']
 """
 
 # The columns that describe the position rather than value it; the others are figures.
 DESCRIPTIVE = ["position_id", "instrument_id", "kind", "maturity_date", "coupon_dec", "face_money", "error"]
 NSS_FIGURES = ["nss_yield_dec", "nss_spread_bp"]
 UNIT_FIGURES = ["clean_price_unit", "dirty_price_unit", "accrued_unit", "yield_dec", "z_spread_bp",
-                "nss_yield_dec", "nss_spread_bp", "duration_years", "convexity_years2"]
+                "nss_yield_dec", "nss_spread_bp", "duration_years", "convexity_years2", "dv01_unit",
+                "modified_duration_years", "yield_convexity_years2", "yield_dv01_unit"]
 
 
 @dataclasses.dataclass(frozen=True)
@@ -150,7 +175,10 @@ def position_table(positions: pd.DataFrame, instruments: pd.DataFrame, units: pd
         "nss_spread_bp": per_unit("nss_spread_bp"),
         "duration_years": per_unit("duration_years"),
         "convexity_years2": per_unit("convexity_years2"),
-        "dv01_money": per_unit("clean_price_unit") * face * per_unit("duration_years") * 0.0001,
+        "dv01_money": per_unit("dv01_unit") * face,
+        "modified_duration_years": per_unit("modified_duration_years"),
+        "yield_convexity_years2": per_unit("yield_convexity_years2"),
+        "yield_dv01_money": per_unit("yield_dv01_unit") * face,
         **{name.removesuffix(key_rates.UNIT) + key_rates.MONEY: per_unit(name) * face for name in key_rate_units},
         # Object, so that a valued position's error stays None.
         "error": pd.Series(units["error"].to_numpy(dtype=object)[unit_rows], index=positions.index, dtype=object),
@@ -196,8 +224,8 @@ def value_partition(data: MarketData, partition: Partition, threads: int | None 
     >>> table = vb.value_partition(vb.market_data(curves), first)
     >>> table[["position_id", "kind", "clean_price_unit", "yield_dec", "dv01_money"]].round(6)
       position_id  kind  clean_price_unit  yield_dec  dv01_money
-    0          P1  bond          0.983984   0.041993  793.988415
-    1          P2  bill          0.974536   0.052402  247.222222
+    0          P1  bond          0.983984    0.04200  793.869757
+    1          P2  bill          0.974536    0.05358  247.222222
     """
     units = unit_table(partition.instruments, data, available_cores() if threads is None else threads)
     return book_table(partition.positions, partition.instruments, units, data)

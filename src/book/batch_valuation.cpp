@@ -10,6 +10,8 @@
 #include <thread>
 #include <utility>
 
+#include "book/yield_risk.h"
+#include "book/zero_spread.h"
 #include "core/compensated_sum.h"
 #include "date/civil.h"
 #include "rates/flow_valuation.h"
@@ -25,6 +27,9 @@ using YieldCurves::GridPoint;
 namespace {
 
 constexpr double basis_points = 1e4;
+constexpr double shock = LinearInstruments::shock_size;
+// The zero curve's own time: ACT/365F from the curve date.
+constexpr double days_per_year = 365.0;
 constexpr double not_valued = std::numeric_limits<double>::quiet_NaN();
 // The rows of the grid before the key-rate rebuilds.
 constexpr std::size_t base_curve = 0;
@@ -79,26 +84,50 @@ private:
     std::vector<double> _factors;
 };
 
-// The flows of one instrument with their discount factors on every curve.
+// The flows of one instrument with their discount factors on every curve, and
+// the z-spread at which they are worth the target over the base curve, held
+// in every value asked of them.
 class FlowsOnGrid {
 public:
-    FlowsOnGrid(const PayFlows& flows, DiscountMemo& memo) : _flows(flows), _memo(memo) {
-        _rows.reserve(flows.size());
+    FlowsOnGrid(const PayFlows& flows, DiscountMemo& memo, std::int64_t curve_day, double target)
+        : _flows(flows), _memo(memo) {
+        std::vector<double> times;
         for (const auto& flow : flows) {
-            _rows.push_back(memo.row(Dates::serial_day(std::get<0>(flow))));
+            const std::int64_t day = Dates::serial_day(std::get<0>(flow));
+            _rows.push_back(memo.row(day));
+            times.push_back(static_cast<double>(day - curve_day) / days_per_year);
+        }
+        std::vector<double> present_values;
+        for (std::size_t index = 0; index < flows.size(); ++index) {
+            present_values.push_back(_amount_times_df(base_curve, index));
+        }
+        _spread = SpreadFlows(std::move(present_values), times).solve(target);
+        for (const double time : times) {
+            _spread_factors.push_back(std::exp(-_spread * time));
         }
     }
 
-    double value(std::size_t curve, double spread) const {
-        const double* factors = _memo.factors().data() + curve;
-        return LinearInstruments::value_of_flows(
-            _flows, [this, factors](std::size_t index) { return factors[_rows[index]]; }, spread);
+    double spread() const { return _spread; }
+
+    // Over one curve of the grid.
+    double value(std::size_t curve) const {
+        double total = 0.0;
+        for (std::size_t index = 0; index < _flows.size(); ++index) {
+            total += _amount_times_df(curve, index) * _spread_factors[index];
+        }
+        return total;
     }
 
 private:
+    double _amount_times_df(std::size_t curve, std::size_t index) const {
+        return std::get<2>(_flows[index]) * _memo.factors()[_rows[index] + curve];
+    }
+
     const PayFlows& _flows;
     const DiscountMemo& _memo;
     std::vector<std::size_t> _rows;
+    double _spread = 0.0;
+    std::vector<double> _spread_factors;
 };
 
 // The price per unit of face the model gives the flows, each discounted at its
@@ -130,48 +159,70 @@ Prices prices_of(Bond& bond, const EvaluationContext& ctx) {
     return {dirty, clean, bond.unit_accrued_interests(ctx)};
 }
 
-rates::enums::QuoteType model_quote_type(const Bill&) { return rates::enums::PRICE; }
-rates::enums::QuoteType model_quote_type(const Bond&) { return rates::enums::DIRTY_PRICE; }
+// The instrument's own yield and its risk: a bill's investment rate, a bond's
+// yield by its convention.
+struct OwnYield {
+    double rate;
+    YieldRisk risk;
+};
 
-// Asks the instrument in the order the per-instrument methods ask it, and asks
-// the NSS yield last: it re-quotes the instrument at the model's price.
+OwnYield own_yield(Bill& bill, const Prices& prices, const EvaluationContext& ctx) {
+    const BillTerm term = bill_term(bill, ctx);
+    const double rate = investment_rate(prices.dirty, term);
+    return {rate, yield_risk(bill_yield_price(rate, term))};
+}
+
+OwnYield own_yield(Bond& bond, const Prices&, const EvaluationContext& ctx) {
+    const double rate = bond.yield(ctx);
+    return {rate, yield_risk(bond_yield_price(bond, rate, ctx))};
+}
+
+// The yield of another price of the instrument, by the same convention.
+double yield_at_price(Bill& bill, double price, const EvaluationContext& ctx) {
+    return investment_rate(price, bill_term(bill, ctx));
+}
+
+double yield_at_price(Bond& bond, double price, const EvaluationContext& ctx) {
+    bond.set_quote(price, rates::enums::DIRTY_PRICE);
+    return bond.yield(ctx);
+}
+
+// Asks the instrument for its prices and yield first, and for the NSS yield
+// last: a bond's re-quotes it at the model's price.
 template <typename Inst>
 void value_row(Inst& inst, const BookCurves& curves, const EvaluationContext& ctx, DiscountMemo& memo,
                UnitFigures& out, std::size_t row) {
     const Prices prices = prices_of(inst, ctx);
-    const double market_yield = inst.yield(ctx);
-    const double target = PriceTable<Inst>::z_spread_target(inst, ctx);
+    const OwnYield own = own_yield(inst, prices, ctx);
     const auto& flows = PriceTable<Inst>::unit_flows(inst, ctx);
-    const FlowsOnGrid on_grid(flows, memo);
-    const double spread =
-        LinearInstruments::solve_spread(target, [&on_grid](double trial) { return on_grid.value(base_curve, trial); });
-    const double up_value = on_grid.value(up_curve, spread);
-    const double down_value = on_grid.value(down_curve, spread);
-    const double reference_price = PriceTable<Inst>::reference_price(inst, ctx);
-    const double duration = LinearInstruments::duration_from_shocks(up_value, down_value, reference_price);
-    const double convexity = LinearInstruments::convexity_from_shocks(
-        up_value, down_value, PriceTable<Inst>::convexity_accrued(inst, ctx), reference_price);
+    const FlowsOnGrid on_grid(flows, memo, Dates::serial_day(ctx.market_date), prices.dirty);
+    const double price = on_grid.value(base_curve);
+    const double up_value = on_grid.value(up_curve);
+    const double down_value = on_grid.value(down_curve);
     std::vector<double> key_rates(curves.key_rates);
     for (std::size_t key = 0; key < curves.key_rates; ++key) {
-        const double down = on_grid.value(first_rebuild + key, spread);
-        const double up = on_grid.value(first_rebuild + curves.key_rates + key, spread);
+        const double down = on_grid.value(first_rebuild + key);
+        const double up = on_grid.value(first_rebuild + curves.key_rates + key);
         key_rates[key] = (down - up) / 2;
     }
     double nss_yield = not_valued;
     if (curves.nss) {
-        inst.set_quote(model_price(flows, *curves.nss, curves.nss_discounting), model_quote_type(inst));
-        nss_yield = inst.yield(ctx);
+        nss_yield = yield_at_price(inst, model_price(flows, *curves.nss, curves.nss_discounting), ctx);
     }
 
     out.clean_price[row] = prices.clean;
     out.dirty_price[row] = prices.dirty;
     out.accrued[row] = prices.accrued;
-    out.yield[row] = market_yield;
-    out.z_spread_bp[row] = basis_points * spread;
+    out.yield[row] = own.rate;
+    out.z_spread_bp[row] = basis_points * on_grid.spread();
     out.nss_yield[row] = nss_yield;
-    out.nss_spread_bp[row] = basis_points * (market_yield - nss_yield);
-    out.duration[row] = duration;
-    out.convexity[row] = convexity;
+    out.nss_spread_bp[row] = basis_points * (own.rate - nss_yield);
+    out.duration[row] = (down_value - up_value) / (2 * shock * price);
+    out.convexity[row] = (down_value - 2 * price + up_value) / (shock * shock * price);
+    out.dv01[row] = (down_value - up_value) / 2;
+    out.modified_duration[row] = own.risk.modified_duration;
+    out.yield_convexity[row] = own.risk.convexity;
+    out.yield_dv01[row] = own.risk.dv01;
     const auto first_key_rate = static_cast<std::ptrdiff_t>(row * curves.key_rates);
     std::copy(key_rates.begin(), key_rates.end(), out.key_rates.begin() + first_key_rate);
 }
@@ -214,6 +265,10 @@ UnitFigures::UnitFigures(std::size_t rows, std::size_t key_rates)
       nss_spread_bp(rows, not_valued),
       duration(rows, not_valued),
       convexity(rows, not_valued),
+      dv01(rows, not_valued),
+      modified_duration(rows, not_valued),
+      yield_convexity(rows, not_valued),
+      yield_dv01(rows, not_valued),
       key_rates(rows * key_rates, not_valued),
       failures(rows) {}
 

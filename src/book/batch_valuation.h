@@ -1,12 +1,15 @@
 // The book job's valuation of many instruments at once: each instrument's
-// prices, yield, z-spread, duration, convexity, key-rate DV01s and the yield of
-// its price on the fitted NSS curve, per unit of face, on native threads.
+// prices, yield, z-spread, the risk of the zero curve and of its own yield,
+// key-rate DV01s and the yield of its price on the fitted NSS curve, per unit
+// of face, on native threads.
 //
-// Every figure is computed by the instruments' own methods and the library's
-// valuation arithmetic (rates/flow_valuation.h); the curves are the run's
-// calibrated zero curves as a DiscountGrid, so a figure that goes through a
-// curve equals the per-instrument method's over the calibrated curve to within
-// the rounding of its interpolation, and the others are the same bits.
+// Prices, accrued interest and a bond's yield are the instruments' own methods,
+// the same bits. The rest are the job's own standard figures: the z-spread on
+// the zero curve's continuously compounded rates (zero_spread.h), the curve's
+// risk with that spread held against the dirty price, the risk of the
+// instrument's own yield and a bill's investment rate (yield_risk.h). The
+// curves are the run's calibrated zero curves as a DiscountGrid, answered as
+// the calibrated curves answer a date they have not stored.
 #pragma once
 
 #include <cstddef>
@@ -23,9 +26,9 @@
 namespace Book {
 
 // The curves of a run. The grid holds, in this order: the zero curve, its +1 bp
-// and -1 bp parallel shocks, then for each of the `key_rates` curve instruments
-// the zero curve rebuilt with that instrument's rate moved by -1 bp, then the
-// same rebuilds moved by +1 bp.
+// and -1 bp parallel shocks, then for each of the `key_rates` key rates the zero
+// curve rebuilt with that key rate's shift of the curve instruments' rates down
+// by 1 bp, then the same rebuilds shifted up.
 struct BookCurves {
     // Throws std::invalid_argument unless the grid holds 3 + 2 x key_rates curves.
     BookCurves(YieldCurves::DiscountGrid grid, std::size_t key_rates,
@@ -46,16 +49,27 @@ struct UnitFigures {
     std::vector<double> clean_price;
     std::vector<double> dirty_price;
     std::vector<double> accrued;
-    // By the instrument's own convention, decimal.
+    // By the instrument's own convention, decimal: a bond's the library's, a
+    // bill's its investment rate (yield_risk.h).
     std::vector<double> yield;
-    // Added to discount factors, in basis points.
+    // On the zero curve's continuously compounded rates (zero_spread.h), in
+    // basis points.
     std::vector<double> z_spread_bp;
     // The yield of the price the NSS model gives the flows; NaN without a model.
     std::vector<double> nss_yield;
     // yield - nss_yield, in basis points.
     std::vector<double> nss_spread_bp;
+    // From the values V_up and V_dn of the flows over the zero curve shocked by
+    // +1 bp and -1 bp, the z-spread held, and their value P over the zero curve
+    // (the dirty price, to the spread search's tolerance):
+    // (V_dn - V_up) / (2e-4 P), (V_dn - 2 P + V_up) / (1e-8 P) and (V_dn - V_up) / 2.
     std::vector<double> duration;
     std::vector<double> convexity;
+    std::vector<double> dv01;
+    // Of the instrument's own yield (yield_risk.h).
+    std::vector<double> modified_duration;
+    std::vector<double> yield_convexity;
+    std::vector<double> yield_dv01;
     // Row-major, key_rates per row: (value over the -1 bp rebuild - value over
     // the +1 bp rebuild) / 2, the z-spread held.
     std::vector<double> key_rates;

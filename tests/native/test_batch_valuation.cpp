@@ -80,10 +80,11 @@ std::vector<double> factors_on(const std::shared_ptr<YieldCurves::YieldCurve>& c
 
 }  // namespace
 
-// The figures of the instruments' own methods over the curves the grid was
-// made of: the same bits where no curve is asked, the rounding of the
-// interpolation and of the spread search's slope where one is.
-TEST(BatchValuation, FiguresAreTheInstrumentsOwnAndFailuresStayOnTheirRows) {
+// Prices and a bond's yield are the instrument's own, the same bits; a bill's
+// yield is its investment rate; the z-spread reprices the dirty price over the
+// calibrated curve, and the curve's risk is that of the shocked curves with it
+// held.
+TEST(BatchValuation, FiguresOfTheCurvesAndYieldsAndFailuresStayOnTheirRows) {
     const auto ctx = context_on(market_date);
     const auto base = std::make_shared<YieldCurves::ZeroCurve>(
         "Z", market_date,
@@ -123,22 +124,44 @@ TEST(BatchValuation, FiguresAreTheInstrumentsOwnAndFailuresStayOnTheirRows) {
         EXPECT_NEAR(figures.z_spread_bp[3], 1e4 * conventional.z_spread(ctx, base), 1e-6);
         EXPECT_FALSE(figures.failures[3]);
         EXPECT_EQ(figures.dirty_price[0], the_bill.price(ctx));
-        EXPECT_EQ(figures.yield[0], the_bill.yield(ctx));
+        // Settling on the market date, 1 March 2024: 181 days to maturity, a year of 365.
+        EXPECT_DOUBLE_EQ(figures.yield[0], (1 - 0.976) / 0.976 * 365 / 181);
         EXPECT_EQ(figures.clean_price[1], 0.97);
         EXPECT_EQ(figures.dirty_price[1], the_bond.dirty_price(ctx));
         EXPECT_EQ(figures.accrued[1], the_bond.unit_accrued_interests(ctx));
         EXPECT_EQ(figures.yield[1], the_bond.yield(ctx));
-        EXPECT_NEAR(figures.z_spread_bp[1], 1e4 * the_bond.z_spread(ctx, base), 1e-6);
-        EXPECT_NEAR(figures.duration[1], the_bond.duration(risk, ctx), 1e-9);
-        EXPECT_NEAR(figures.convexity[1], the_bond.convexity(risk, ctx), 1e-2);
-        EXPECT_NEAR(figures.duration[0], the_bill.duration(risk, ctx), 1e-9);
+
+        // The flows' value over a curve with the z-spread on its continuously compounded rates.
+        const double spread = figures.z_spread_bp[1] / 1e4;
+        auto value_over = [&](const std::shared_ptr<YieldCurves::YieldCurve>& curve) {
+            double value = 0.0;
+            for (const auto& [date, year_fraction, amount] : the_bond.unit_flows(ctx)) {
+                const double years = Dates::days_between(market_date, date) / 365.0;
+                value += amount * curve->get_df(ctx, date, ACT_365F) * std::exp(-spread * years);
+            }
+            return value;
+        };
+        const double dirty = the_bond.dirty_price(ctx);
+        EXPECT_NEAR(value_over(base), dirty, 1e-14);
+        // Cheap to the curve it was not part of: a price below the curve's, a positive spread.
+        EXPECT_GT(spread, 0.0);
+        const double up = value_over(curves[1]);
+        const double down = value_over(curves[2]);
+        EXPECT_NEAR(figures.duration[1], (down - up) / (2e-4 * dirty), 1e-10);
+        EXPECT_NEAR(figures.convexity[1], (down - 2 * dirty + up) / (1e-8 * dirty), 1e-4);
+        EXPECT_NEAR(figures.dv01[1], (down - up) / 2, 1e-15);
+        // At the price of its yield, which reprices the dirty price to the yield search's 1e-9.
+        EXPECT_NEAR(figures.yield_dv01[1],
+                    dirty * (figures.modified_duration[1] * 1e-4 - figures.yield_convexity[1] * 1e-8 / 2),
+                    1e-9 * figures.yield_dv01[1]);
 
         EXPECT_FALSE(std::isnan(figures.nss_yield[1]));
         EXPECT_EQ(figures.nss_spread_bp[1], 1e4 * (figures.yield[1] - figures.nss_yield[1]));
 
         EXPECT_FALSE(figures.failures[0] || figures.failures[1]);
         ASSERT_TRUE(figures.failures[2]);
-        EXPECT_TRUE(std::isnan(figures.clean_price[2]) && std::isnan(figures.convexity[2]));
+        EXPECT_TRUE(std::isnan(figures.clean_price[2]) && std::isnan(figures.convexity[2]) &&
+                    std::isnan(figures.yield_dv01[2]));
         try {
             std::rethrow_exception(figures.failures[2]);
         } catch (const char* text) {

@@ -48,17 +48,23 @@ def test_writes_the_table_and_the_plot_and_prints_the_summary(book_csv, tmp_path
     assert "valued in this process" in done.stdout and f"Wrote the table (8 rows) to {out}" in done.stdout
 
 
-def test_key_rates_add_columns_and_print_and_draw_the_hedge_of_the_subset(book_csv, tmp_path, capsys):
+@pytest.mark.parametrize("options, columns, says", [
+    (["--key-rates", "--hedge-subset", "kind=bond"], 10,
+     ["20 key-rate rebuilds", "Key-rate DV01 of the positions with kind=bond (5 valued positions) and its hedge in 4",
+      "Left: 4 hedge instruments for 10 key rates leave key-rate DV01 of up to "]),
+    (["--key-rates", "instruments", "--hedge-subset", "kind=bond"], 25,
+     ["50 key-rate rebuilds", "Hedged: the largest key-rate DV01 of positions and hedge together is "]),
+    (["--key-rate-tenors", "5Y,30Y", "--hedge-instruments", "T 2.625 02/15/29", "T 4.125 08/15/53"], 2,
+     ["4 key-rate rebuilds", "  T 2.625 02/15/29   2029-02-15 ", "Hedged: the largest"]),
+])
+def test_key_rates_add_columns_and_print_and_draw_the_hedge(options, columns, says, book_csv, tmp_path, capsys):
     out, plot = tmp_path / "risk.csv", tmp_path / "curves.png"
-    assert main(arguments("--book", book_csv, "--out", out, "--plot", plot, "--key-rates",
-                          "--hedge-subset", "kind=bond")) == 0
+    assert main(arguments("--book", book_csv, "--out", out, "--plot", plot, *options)) == 0
     table = pd.read_csv(out)
     key_rates = [name for name in table.columns if name.startswith("krd_")]
-    assert len(key_rates) == 25 and table.columns[-1] == "error"
+    assert len(key_rates) == columns and table.columns[-1] == "error"
     printed = capsys.readouterr().out
-    assert "50 key-rate rebuilds" in printed
-    assert "Key-rate DV01 of the positions with kind=bond (5 valued positions)" in printed
-    assert "Hedged: the largest key-rate DV01 of positions and hedge together is " in printed
+    assert all(text in printed for text in says), printed
     summary = printed[:printed.index("Wrote ")].splitlines()
     assert max(map(len, summary)) <= WIDTH
     # Three panels, the bars of the key rates below the two of the curves: 4 inches each at 110 dpi.
@@ -92,7 +98,12 @@ def test_a_refused_input_prints_every_problem_and_writes_nothing(tmp_path, capsy
     (["--scheduler", "tcp://127.0.0.1:1", "--connect-timeout", "0"], "--connect-timeout is a positive number"),
     (["--out", "/proc/risk.csv"], "--out: cannot write /proc/risk.csv: "),
     (["--out", "risk.csv", "--plot", "/proc/curves.png"], "--plot: cannot write /proc/curves.png: "),
-    (["--hedge-subset", "kind=bond"], "--hedge-subset hedges key rates: add --key-rates"),
+    (["--hedge-subset", "kind=bond"], "--hedge-subset and --hedge-instruments hedge key rates: add --key-rates"),
+    (["--hedge-instruments", "B 04/25/24"], "--hedge-subset and --hedge-instruments hedge key rates: add --key-rates"),
+    (["--key-rates", "curve"], "invalid choice: 'curve'"),
+    (["--key-rate-tenors", "10Y,2Y"], "key-rate tenors are above 0 and increase: 10Y, 2Y"),
+    (["--key-rate-tenors", "2Y,ten"], "not a key-rate tenor"),
+    (["--key-rates", "instruments", "--key-rate-tenors", "2Y"], "--key-rate-tenors sets the tenors of key rates"),
     (["--key-rates", "--hedge-subset", "colour=red"], "not COLUMN=VALUE with a column of the risk table: 'colour=red'"),
     (["--key-rates", "--hedge-subset", "kind"], "not COLUMN=VALUE"),
     (["--key-rates", "--hedge-subset", "kind" * 10_000], "'kindkindkindkindkindkindkindkindkindkind'... (40,000 "

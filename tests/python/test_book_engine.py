@@ -1,25 +1,26 @@
-"""The batch engine against the library's own per-instrument methods (book_reference), and the same
-table wherever and however a book is valued.
+"""The batch engine against the reference (book_reference), the library's own per-instrument methods
+where it has the figure and an independent working of the job's standard figures where it has not,
+and the same table wherever and however a book is valued.
 
 What the engine gives without asking a curve (prices, accrued interest, yields, the NSS yield and
 spread) are the same bits as the reference. What goes through the zero curve cannot be: a zero curve
 keeps every answer it gives as a pillar, so the reference's later answers interpolate between its
 earlier ones and differ from the engine's, which interpolates between the calibrated pillars only,
-in the last bit or two (about 1e-16 of each discount factor). Through each figure's formula:
+in the last bit or two (about 1e-16 of each discount factor), and the two sum their flows apart.
+Through each figure's formula:
 
-- z-spread: the library's search from 0.05 stops at the first trial that reprices within 1e-9 per
-  unit of face; its first step uses a central-difference slope over 1e-6, whose rounding moves the
-  trial by about 1e-10 of the step, and either trial is a root to within the 1e-9 tolerance. Two
-  roots within 1e-9 of the price lie within 2e-9 / (sum of the flows) of each other: at most
-  2e-5 bp for a unit of face.
-- duration: (down - up) / (P * 2e-4), the z-spread cancels in the difference: the rounding of the
-  values over 2e-4, about 1e-12 years; held to 1e-9.
-- convexity: (down - 2 P + up) / (P * 2e-8): both values move by (sum of the flows) * dz with the
-  z-spread, so convexity moves by 2 * (sum of the flows) * dz / (P * 2e-8), plus the values'
-  rounding over 2e-8 (about 1e-8 years squared). Held to that, with the z-spread difference the
-  row shows. The reference itself moves that much from one partitioning to another.
-- key-rate DV01s: (down - up) / 2, the z-spread cancels: the values' rounding, held to 1e-12 per
-  unit of face.
+- z-spread: both search to a step below 1e-12 (1e-8 bp) for the root of the same sum; factors apart
+  by 1e-16 move it by about 1e-16 / (the flows' duration), and the exponentials' rounding by 1e-16
+  of it: held to 1e-10 bp plus 1e-10 of the spread.
+- duration: (down - up) / (P * 2e-4): the rounding of the values over 2e-4, held to 1e-9 years.
+- convexity: (down - 2 P + up) / (P * 1e-8), P the flows' value at the z-spread: the values' rounding
+  (1e-16 per flow summed) over 1e-8, held to 1e-5 years squared.
+- DV01 and key-rate DV01s: (down - up) / 2, held to 1e-12 per unit of face.
+- the yield's modified duration, convexity and DV01: the engine's are analytic, the reference's
+  central differences of the instrument's own price over steps of 1e-4 and 5e-5 combined
+  (Richardson), exact to about 1e-12 relative in the first derivative and 1e-8 absolute in the
+  second: held to 1e-9 relative for duration and DV01, and to 1e-4 plus 1e-6 relative for convexity
+  (a CURRENT_YIELD price is linear: its convexity is 0, the differences' noise about 5e-5).
 """
 
 import datetime as dt
@@ -31,7 +32,6 @@ import pytest
 from book_reference import unit_table as reference_table
 from conftest import BOOK_DATE, BOOK_MARKET
 from vandrel_book import build_curves, evaluation_context, generate_book, load_inputs, market_data, run_book
-from vandrel_book.market import make_instrument
 from vandrel_book.valuation import UNIT_FIGURES, unit_table
 
 EXACT = ["clean_price_unit", "dirty_price_unit", "accrued_unit", "yield_dec", "nss_yield_dec", "nss_spread_bp"]
@@ -76,34 +76,37 @@ def valued_both_ways(book, key_rates):
     return instruments, curves, unit_table(instruments, market_data(curves), 2), reference_table(instruments, curves)
 
 
-def assert_agree(instruments, curves, engine, reference):
+def assert_agree(engine, reference):
     pd.testing.assert_series_equal(engine["error"], reference["error"])
     valued = engine["error"].isna()
     assert valued.sum() > 0.6 * len(engine)
     engine, reference = engine[valued], reference[valued]
     for name in EXACT:
         assert engine[name].equals(reference[name]), name
-    z_difference = (engine["z_spread_bp"] - reference["z_spread_bp"]).abs() / 1e4
-    flows = np.array([sum(amount for _, _, amount in make_instrument(terms)._flows(curves.ctx))
-                      for terms in instruments[valued].to_dict("records")])
-    assert (z_difference <= 2e-9 / np.minimum(flows, 1.0)).all()
-    assert np.allclose(engine["duration_years"], reference["duration_years"], rtol=0, atol=1e-9)
-    price = np.where(instruments.loc[valued, "kind"] == "bill", engine["dirty_price_unit"], engine["clean_price_unit"])
-    convexity_bound = 2 * flows * z_difference / (price * 2e-8) + 1e-6
-    assert ((engine["convexity_years2"] - reference["convexity_years2"]).abs() <= convexity_bound).all()
-    key_rates = [name for name in engine.columns if name.startswith("krd_")]
-    assert np.allclose(engine[key_rates], reference[key_rates], rtol=0, atol=1e-12)
+
+    def close(name, rtol, atol):
+        assert np.allclose(engine[name], reference[name], rtol=rtol, atol=atol), name
+
+    close("z_spread_bp", 1e-10, 1e-10)
+    close("duration_years", 0, 1e-9)
+    close("convexity_years2", 0, 1e-5)
+    close("dv01_unit", 0, 1e-12)
+    for name in [name for name in engine.columns if name.startswith("krd_")]:
+        close(name, 0, 1e-12)
+    close("modified_duration_years", 1e-9, 0)
+    close("yield_dv01_unit", 1e-9, 1e-15)
+    close("yield_convexity_years2", 1e-6, 1e-4)
 
 
 def test_the_engine_gives_the_librarys_figures_on_the_example_book():
     book = generate_book(BOOK_MARKET, BOOK_DATE, 600, pool=300)
-    assert_agree(*valued_both_ways(book, key_rates=True))
+    assert_agree(*valued_both_ways(book, key_rates="instruments")[2:])
 
 
 @pytest.mark.parametrize("seed", [1, 2])
 def test_the_engine_gives_the_librarys_figures_on_random_books(seed):
-    instruments, curves, engine, reference = valued_both_ways(random_book(seed, 250), key_rates=seed == 1)
-    assert_agree(instruments, curves, engine, reference)
+    _, _, engine, reference = valued_both_ways(random_book(seed, 250), key_rates=seed == 1)
+    assert_agree(engine, reference)
     assert set(engine.columns) >= set(UNIT_FIGURES)
 
 

@@ -7,11 +7,12 @@ import datetime as dt
 import pandas as pd
 import pytest
 
+from book_reference import figures_of
 from conftest import BOOK_DATE, BOOK_MARKET, BOOK_ROWS, book_table
 from vandrel import rates
 from vandrel_book import (CurveError, build_curves, evaluation_context, example_market, load_inputs, market_data,
                           partitions, value_partition)
-from vandrel_book.market import DISCOUNTING, NSS_PRICE_ERROR_LIMIT, error_text, fit_nss, make_instrument, nss_starts
+from vandrel_book.market import NSS_PRICE_ERROR_LIMIT, error_text, fit_nss, make_instrument, nss_starts
 from vandrel_book.report import dv01_by_bucket, totals
 
 MATURED = "P7"
@@ -44,23 +45,14 @@ def direct_terms(position_id, book_market_table):
 
 
 def direct_figures(terms, face, curves):
-    """What the table says of a position, asked of the library directly, of the unit-face instrument
-    with the terms' conventions (as only the book job makes them)."""
-    ctx = curves.ctx
-    inst = make_instrument(terms)
-    twin = make_instrument(terms)  # not asked anything yet: a re-quote cannot meet answers kept from before
-    bill = isinstance(inst, rates.Bill)
-    clean = inst._price(ctx) if bill else inst._clean_price(ctx)
-    dirty = clean if bill else inst._dirty_price(ctx)
-    model = curves.nss._get_model()
-    model_price = sum(model._df(year_fraction, DISCOUNTING) * amount for _, year_fraction, amount in inst._flows(ctx))
-    twin._set_quote(model_price, rates.QuoteType.PRICE if bill else rates.QuoteType.DIRTY_PRICE)
-    return {"face_money": face, "clean_price_unit": clean, "dirty_price_unit": dirty, "yield_dec": inst._yield(ctx),
-            "accrued_money": 0.0 if bill else face * inst._accrued_interests(ctx), "market_value_money": dirty * face,
-            "z_spread_bp": 1e4 * inst._z_spread(ctx, curves.zero), "nss_yield_dec": twin._yield(ctx),
-            "nss_spread_bp": 1e4 * (inst._yield(ctx) - twin._yield(ctx)),
-            "duration_years": inst._duration(curves.risk, ctx), "convexity_years2": inst._convexity(curves.risk, ctx),
-            "dv01_money": face * inst._dv01(curves.risk, ctx)}
+    """What the table says of a position, asked of the library directly where it has the figure
+    (book_reference works out the rest), of the unit-face instrument with the terms' conventions (as
+    only the book job makes them)."""
+    unit = figures_of(make_instrument(terms), curves)
+    money = {f"{name}_money": unit[f"{name}_unit"] * face for name in ("accrued", "dv01", "yield_dv01")}
+    return {"face_money": face, **{name: unit[name] for name in unit if not name.endswith("_unit") or
+                                   name in ("clean_price_unit", "dirty_price_unit")},
+            "market_value_money": unit["dirty_price_unit"] * face, **money}
 
 
 VALUED = [row[0] for row in BOOK_ROWS if row[0] != MATURED]
@@ -71,8 +63,9 @@ def test_figures_are_the_librarys(position_id, valued, book_market_table):
     _, _, curves, _, table = valued
     expected = direct_figures(*direct_terms(position_id, book_market_table), curves)
     row = table.loc[position_id]
-    # A zero curve's answers move in their last bits with the questions asked of it before.
-    assert {name: row[name] for name in expected} == pytest.approx(expected, rel=1e-10, abs=1e-9)
+    # A zero curve's answers move in their last bits with the questions asked of it before, and the
+    # reference differentiates the yield's price numerically (see test_book_engine).
+    assert {name: row[name] for name in expected} == pytest.approx(expected, rel=1e-9, abs=1e-5)
     assert table.at[position_id, "error"] is None
 
 
@@ -149,12 +142,13 @@ def test_a_figure_that_is_not_finite_becomes_the_rows_error(valued):
     _, book, _, data, table = valued
     [part] = partitions(book)
     positions = part.positions.copy()
-    positions.loc[positions["position_id"].eq("P1"), "face"] = 1e308  # its DV01 in money overflows
+    # Its dirty price is above par: its market value in money overflows.
+    positions.loc[positions["position_id"].eq("P5"), "face"] = 1.79e308
     huge = value_partition(data, dataclasses.replace(part, positions=positions)).set_index("position_id")
-    assert huge.loc["P1", "error"] == "the valuation gave non-finite figures: dv01_money inf"
-    figures = huge.loc["P1"].drop(["instrument_id", "kind", "maturity_date", "coupon_dec", "face_money", "error"])
+    assert huge.loc["P5", "error"] == "the valuation gave non-finite figures: market_value_money inf"
+    figures = huge.loc["P5"].drop(["instrument_id", "kind", "maturity_date", "coupon_dec", "face_money", "error"])
     assert figures.isna().all()
-    pd.testing.assert_frame_equal(huge.drop(index="P1"), table.drop(index="P1"), check_exact=True)
+    pd.testing.assert_frame_equal(huge.drop(index="P5"), table.drop(index="P5"), check_exact=True)
 
 
 def test_without_an_nss_fit_only_the_spread_to_it_is_missing(valued):
@@ -174,7 +168,8 @@ def test_totals_and_buckets_count_valued_positions_only(valued):
     buckets = dv01_by_bucket(table, BOOK_DATE)
     assert buckets["positions"].to_dict() == {"0-1Y": 2, "1-2Y": 0, "2-5Y": 0, "5-10Y": 4, "10-20Y": 0, "20-30Y": 1,
                                               "30Y+": 0}
-    assert buckets["dv01_money"].sum() == pytest.approx(total["dv01_money"])
+    for name in ("dv01_money", "yield_dv01_money"):
+        assert buckets[name].sum() == pytest.approx(total[name])
     assert total["market_value_money"] == pytest.approx(table["market_value_money"].sum())
 
 
