@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <tuple>
 
 #include "date/day_count.h"
@@ -14,11 +15,30 @@ using LinearInstruments::Bond;
 namespace {
 
 constexpr double basis_point = 1e-4;
+constexpr const char* no_term = "a bill that settles on its maturity date has no days left to earn a yield over";
 
 // Coupons a year: the periods Bond's STREET yield accepts, a year or 1 to 12
 // months (it has refused any other by the time a price exists).
 double yearly_payments(const Tenor& frequency) {
     return frequency.years == 1 ? 1.0 : 12.0 / frequency.months;
+}
+
+// The price of payments discounted at (1 + y / periods) to the power of
+// first + k for the k-th, `paid(k)` the k-th payment, and its derivatives in
+// y: discount ** (first + k), a power once and a product a period.
+template <typename Paid>
+YieldPrice compounded(double periods, double yield, double first, std::size_t payments, Paid paid) {
+    const double discount = 1 / (1 + yield / periods);
+    YieldPrice at{0.0, 0.0, 0.0};
+    double factor = std::pow(discount, first);
+    for (std::size_t index = 0; index < payments; ++index, factor *= discount) {
+        const double exponent = first + static_cast<double>(index);
+        const double value = paid(index) * factor;
+        at.price += value;
+        at.slope -= value * exponent * discount / periods;
+        at.curvature += value * exponent * (exponent + 1) * discount * discount / (periods * periods);
+    }
+    return at;
 }
 
 YieldPrice street_derivatives(Bond& bond, double yield, const EvaluationContext& ctx) {
@@ -36,19 +56,21 @@ YieldPrice street_derivatives(Bond& bond, double yield, const EvaluationContext&
         const double paid = 1 + coupon;
         return {paid / growth, -paid * term / (growth * growth), 2 * paid * term * term / (growth * growth * growth)};
     }
-    const double discount = 1 / (1 + yield / periods);
-    YieldPrice at{0.0, 0.0, 0.0};
-    // discount ** (first + index), a power once and a product a period.
-    double factor = std::pow(discount, first);
-    for (std::size_t index = 0; index < remaining.size(); ++index, factor *= discount) {
-        const double exponent = first + static_cast<double>(index);
-        const double paid = index + 1 == remaining.size() ? coupon + 1 : coupon;
-        const double value = paid * factor;
-        at.price += value;
-        at.slope -= value * exponent * discount / periods;
-        at.curvature += value * exponent * (exponent + 1) * discount * discount / (periods * periods);
-    }
-    return at;
+    const std::size_t last = remaining.size() - 1;
+    return compounded(periods, yield, first, remaining.size(),
+                      [&](std::size_t index) { return index == last ? coupon + 1 : coupon; });
+}
+
+// Under ICMA accrual each period pays its own coupon, the last period
+// compounds too, and the periods to the first payment are ICMA's.
+YieldPrice icma_derivatives(Bond& bond, double yield, const EvaluationContext& ctx) {
+    const auto [to_first, remaining] = bond.icma_periods(ctx);
+    const double coupon_rate = bond.get_coupon_rate();
+    const std::size_t last = remaining.size() - 1;
+    return compounded(yearly_payments(bond.get_pay_freq()), yield, to_first, remaining.size(),
+                      [&](std::size_t index) {
+                          return coupon_rate * std::get<3>(remaining[index]) + (index == last ? 1.0 : 0.0);
+                      });
 }
 
 }  // namespace
@@ -62,7 +84,11 @@ BillTerm bill_term(Bill& bill, const EvaluationContext& ctx) {
     const Dates::Date start = std::max(bill.get_settlement_date(ctx), bill.get_issue_date());
     // 29 February a year on is 1 March, so that year counts 366 days.
     const Dates::Date year_later{start.year() + std::chrono::years{1}, start.month(), start.day()};
-    return {Dates::days_between(start, bill.get_maturity_date()), Dates::days_between(start, year_later)};
+    const std::int32_t days = Dates::days_between(start, bill.get_maturity_date());
+    if (days <= 0) {
+        throw std::domain_error(no_term);
+    }
+    return {days, Dates::days_between(start, year_later)};
 }
 
 double investment_rate(double price, const BillTerm& term) {
@@ -106,7 +132,9 @@ YieldPrice bond_yield_price(Bond& bond, double yield, const EvaluationContext& c
             return {price, -paid / (growth * growth), 2 * paid / (growth * growth * growth)};
         }
         default: {
-            const YieldPrice street = street_derivatives(bond, yield, ctx);
+            const YieldPrice street = bond.get_conventions().accrual == LinearInstruments::Accrual::icma
+                                          ? icma_derivatives(bond, yield, ctx)
+                                          : street_derivatives(bond, yield, ctx);
             return {price, street.slope, street.curvature};
         }
     }

@@ -33,7 +33,9 @@ YieldRisk yield_risk(const YieldPrice& at);
 
 // What a bill's investment rate counts: the days from its reference date (the
 // later of settlement and issue) to maturity, and the days of the year that
-// follows that date (366 when it holds a 29 February).
+// follows that date (366 when it holds a 29 February). Throws
+// std::domain_error for a bill that settles on its maturity date: no days are
+// left to earn its yield over.
 struct BillTerm {
     std::int32_t days;
     std::int32_t year_days;
@@ -55,8 +57,10 @@ YieldPrice bill_yield_price(double rate, const BillTerm& term);
 // STREET, c/n at each remaining period and the face at the last, discounted
 // by (1 + y/n) to the power of (w + k), w the fraction of a period to the
 // first payment, k counting whole periods after it (one period left: simple
-// interest over w periods); under SIMPLE_YIELD and CURRENT_YIELD, the
-// derivatives of their formulas, the accrued interest held.
+// interest over w periods); under STREET with ICMA accrual, each period's own
+// coupon (Bond::icma_periods), w the ICMA share of a period, the last period
+// compounded too; under SIMPLE_YIELD and CURRENT_YIELD, the derivatives of
+// their formulas, the accrued interest held.
 YieldPrice bond_yield_price(LinearInstruments::Bond& bond, double yield, const EvaluationContext& ctx);
 
 }  // namespace Book

@@ -209,6 +209,20 @@ double Bond::_street_dirty_price(double yield_rate, const EvaluationContext& ctx
     return std::pow(df, yf) * (term1 + term2 + term3 + term4);
 }
 
+Bond::IcmaPeriods Bond::icma_periods(const EvaluationContext& ctx) {
+    // The coupon count first, as in _street_dirty_price.
+    const int periods = _get_yearly_payments();
+    const SimpleSchedule& remaining = _remaining_schedule(ctx);
+    if (remaining.empty()) {
+        return {0.0, {}};
+    }
+    // The remaining periods are the last of the full schedule, each in full.
+    const SimpleSchedule& full_schedule = _full_schedule_of(ctx);
+    const double to_first =
+        periods * _coupon_grid.icma_year_fraction(get_settlement_date(ctx), std::get<1>(remaining.front()));
+    return {to_first, std::span(full_schedule).last(remaining.size())};
+}
+
 // Under ICMA accrual: each remaining coupon as its period pays it (an odd one
 // too, the first in full) and the redemption with the last, discounted at
 // y / periods a period, compounded, over the periods from settlement to its
@@ -216,20 +230,14 @@ double Bond::_street_dirty_price(double yield_rate, const EvaluationContext& ctx
 // The last period compounds too. Payment dates moved off holidays change no
 // discount period.
 double Bond::_icma_dirty_price(double yield_rate, const EvaluationContext& ctx) {
-    const int periods = _get_yearly_payments();
-    const SimpleSchedule& remaining = _remaining_schedule(ctx);
+    const auto [to_first, remaining] = icma_periods(ctx);
     if (remaining.empty()) {
         return 0.0;
     }
-    // The remaining periods are the last of the full schedule, each in full.
-    const SimpleSchedule& full_schedule = _full_schedule_of(ctx);
-    const std::size_t first = full_schedule.size() - remaining.size();
-    const double to_first =
-        periods * _coupon_grid.icma_year_fraction(get_settlement_date(ctx), std::get<1>(remaining.front()));
-    const double df = 1 / (1 + yield_rate / periods);
+    const double df = 1 / (1 + yield_rate / _get_yearly_payments());
     double coupons = 0.0;
-    for (std::size_t index = full_schedule.size(); index-- > first;) {
-        coupons = coupons * df + coupon_rate * std::get<3>(full_schedule[index]);
+    for (auto period = remaining.rbegin(); period != remaining.rend(); ++period) {
+        coupons = coupons * df + coupon_rate * std::get<3>(*period);
     }
     const double redemption = std::pow(df, static_cast<double>(remaining.size() - 1));
     return std::pow(df, to_first) * (coupons + redemption);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -62,6 +63,17 @@ public:
     // The yield whose dirty price is `dp`, by Newton-Raphson from 0.05, to within
     // 1e-9 of the price (1e-12 under ICMA accrual).
     double dirty_price_to_yield(double dp, const EvaluationContext& ctx);
+
+    // What a STREET yield under ICMA accrual discounts: the remaining periods,
+    // each the row of the full schedule in full (its coupon is the coupon rate
+    // times its year fraction, the face paid with the last), the k-th
+    // discounted over to_first + k periods, to_first the ICMA share of a period
+    // from settlement to the first one's end. No periods once all are paid.
+    struct IcmaPeriods {
+        double to_first;
+        std::span<const SimpleSchedule::value_type> periods;
+    };
+    IcmaPeriods icma_periods(const EvaluationContext& ctx);
 
     // Everything the bond has cached, for saving it and restoring it exactly.
     struct Caches {

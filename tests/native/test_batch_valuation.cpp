@@ -121,7 +121,6 @@ TEST(BatchValuation, FiguresOfTheCurvesAndYieldsAndFailuresStayOnTheirRows) {
                           ACT_ACT, "CAL", 0.042, 0.045, RATE, 1.0, Tenor("1D"), Tenor("6M"), STREET, market);
         EXPECT_EQ(figures.dirty_price[3], conventional.dirty_price(ctx));
         EXPECT_EQ(figures.accrued[3], conventional.unit_accrued_interests(ctx));
-        EXPECT_NEAR(figures.z_spread_bp[3], 1e4 * conventional.z_spread(ctx, base), 1e-6);
         EXPECT_FALSE(figures.failures[3]);
         EXPECT_EQ(figures.dirty_price[0], the_bill.price(ctx));
         // Settling on the market date, 1 March 2024: 181 days to maturity, a year of 365.
@@ -131,15 +130,20 @@ TEST(BatchValuation, FiguresOfTheCurvesAndYieldsAndFailuresStayOnTheirRows) {
         EXPECT_EQ(figures.accrued[1], the_bond.unit_accrued_interests(ctx));
         EXPECT_EQ(figures.yield[1], the_bond.yield(ctx));
 
-        // The flows' value over a curve with the z-spread on its continuously compounded rates.
-        const double spread = figures.z_spread_bp[1] / 1e4;
-        auto value_over = [&](const std::shared_ptr<YieldCurves::YieldCurve>& curve) {
+        // The flows' value over a curve with a z-spread on its continuously compounded rates.
+        auto flows_over = [&](Bond& bond, double spread, const std::shared_ptr<YieldCurves::YieldCurve>& curve) {
             double value = 0.0;
-            for (const auto& [date, year_fraction, amount] : the_bond.unit_flows(ctx)) {
+            for (const auto& [date, year_fraction, amount] : bond.unit_flows(ctx)) {
                 const double years = Dates::days_between(market_date, date) / 365.0;
                 value += amount * curve->get_df(ctx, date, ACT_365F) * std::exp(-spread * years);
             }
             return value;
+        };
+        // The market-convention bond's flows, paid on its own dates, at its z-spread reprice its dirty price.
+        EXPECT_NEAR(flows_over(conventional, figures.z_spread_bp[3] / 1e4, base), figures.dirty_price[3], 1e-14);
+        const double spread = figures.z_spread_bp[1] / 1e4;
+        auto value_over = [&](const std::shared_ptr<YieldCurves::YieldCurve>& curve) {
+            return flows_over(the_bond, spread, curve);
         };
         const double dirty = the_bond.dirty_price(ctx);
         EXPECT_NEAR(value_over(base), dirty, 1e-14);

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "book/yield_risk.h"
@@ -43,7 +44,12 @@ struct BondCase {
     std::string frequency;
     rates::enums::YieldCalcType yield_type;
     dates::enums::DayCountMethod day_count;
+    LinearInstruments::Conventions conventions{};
 };
+
+// Coupon dates back from the maturity, ICMA accrual, settlement a business day on.
+constexpr LinearInstruments::Conventions market_conventions{
+    LinearInstruments::CouponDates::backward, LinearInstruments::Accrual::icma, LinearInstruments::LagDays::business};
 
 class BondYieldPrice : public ::testing::TestWithParam<BondCase> {};
 
@@ -53,7 +59,8 @@ TEST_P(BondYieldPrice, DerivativesAreThoseOfTheBondsOwnPrice) {
     const auto& param = GetParam();
     const auto ctx = context_on(market_date);
     Bond bond("", "", param.dated, param.dated, param.maturity, FOLLOWING, param.day_count, "CAL", 0.043, 0.04, RATE,
-              1.0, Tenor("0D"), Tenor(param.frequency), param.yield_type);
+              1.0, Tenor(param.conventions.lag == LinearInstruments::LagDays::business ? "1D" : "0D"),
+              Tenor(param.frequency), param.yield_type, param.conventions);
     const double yield = bond.yield(ctx);
     const auto analytic = Book::bond_yield_price(bond, yield, ctx);
     EXPECT_EQ(analytic.price, bond.dirty_price(ctx));
@@ -72,7 +79,21 @@ INSTANTIATE_TEST_SUITE_P(
         // Settling before the dated date: the full first period, its fraction in single precision.
         BondCase{"ForwardSettling", make_date(2024, 4, 15), make_date(2034, 4, 15), "6M", STREET, ACT_365F},
         BondCase{"SimpleYield", make_date(2024, 1, 15), make_date(2040, 1, 15), "6M", SIMPLE_YIELD, ACT_365F},
-        BondCase{"CurrentYield", make_date(2024, 1, 15), make_date(2040, 1, 15), "3M", CURRENT_YIELD, ACT_365F}),
+        BondCase{"CurrentYield", make_date(2024, 1, 15), make_date(2040, 1, 15), "3M", CURRENT_YIELD, ACT_365F},
+        // Coupon dates back from the maturity, a short first period: c/n at each, as the library's STREET has it.
+        BondCase{"BackwardOddFirst", make_date(2024, 1, 10), make_date(2033, 11, 30), "6M", STREET, ACT_365F,
+                 {LinearInstruments::CouponDates::backward}},
+        // ICMA: each period's own coupon, the odd first one's too, periods to it by ICMA fractions.
+        BondCase{"IcmaMonthEndOddFirst", make_date(2024, 1, 10), make_date(2033, 11, 30), "6M", STREET, ACT_ACT,
+                 market_conventions},
+        BondCase{"IcmaAnnual", make_date(2023, 7, 4), make_date(2054, 7, 4), "1Y", STREET, ACT_ACT,
+                 market_conventions},
+        // The last period compounds under ICMA.
+        BondCase{"IcmaLastPeriod", make_date(2023, 9, 15), make_date(2024, 9, 15), "1Y", STREET, ACT_ACT,
+                 market_conventions},
+        // Settling before the dated date: periods from settlement, the odd first period's coupon in full.
+        BondCase{"IcmaForwardSettling", make_date(2024, 4, 2), make_date(2034, 2, 15), "6M", STREET, ACT_ACT,
+                 market_conventions}),
     [](const auto& info) { return info.param.name; });
 
 struct BillCase {
@@ -96,6 +117,14 @@ TEST_P(InvestmentRate, OfTheDiscountPrice) {
     EXPECT_NEAR(at.price, price, 1e-15);
     expect_derivatives(at, differences([&](double trial) { return Book::bill_yield_price(trial, param.term).price; },
                                        rate));
+}
+
+// Settling on its maturity date, a bill has no days to earn a yield over.
+TEST(BillTerm, RefusesABillSettlingOnItsMaturity) {
+    const auto ctx = context_on(market_date);
+    LinearInstruments::Bill bill("", "", make_date(2023, 12, 1), market_date, FOLLOWING, ACT_360, "CAL", 0.05, RATE,
+                                 1.0, Tenor("0D"));
+    EXPECT_THROW(Book::bill_term(bill, ctx), std::domain_error);
 }
 
 INSTANTIATE_TEST_SUITE_P(

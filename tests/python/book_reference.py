@@ -18,6 +18,7 @@ does not have, are worked out here from the library's flows and curves, apart fr
 """
 
 import copy
+import datetime as dt
 import math
 
 import numpy as np
@@ -30,6 +31,8 @@ from vandrel_book.schema import TERMS
 
 # The zero curve interpolates in calendar days whatever day count it is given.
 DAY_COUNT = vd.DCM.ACT_365F
+# Beyond the last flow of any book the job accepts.
+FAR_DAY = dt.date(2200, 1, 1)
 STEP = 1e-4
 
 
@@ -40,7 +43,10 @@ def bill_term(bill, ctx):
         year_later = start.replace(year=start.year + 1)
     except ValueError:  # 29 February: a year on is 1 March
         year_later = start.replace(year=start.year + 1, month=3, day=1)
-    return (bill.maturity_date - start).days, (year_later - start).days
+    days = (bill.maturity_date - start).days
+    if days <= 0:
+        raise ValueError("a bill that settles on its maturity date has no days left to earn a yield over")
+    return days, (year_later - start).days
 
 
 def investment_rate(price, days, year_days):
@@ -99,6 +105,12 @@ def z_spread(amounts, factors, times, target):
     raise RuntimeError("the reference's z-spread search did not converge")
 
 
+def run_curves(curves: Curves) -> list:
+    """The zero curve, its +1 bp and -1 bp shocks, and the key-rate rebuilds, -1 bp then +1 bp."""
+    shocked = [curves.zero, *(curves.risk._get_parallel_curve(shock, curves.ctx) for shock in (0.0001, -0.0001))]
+    return shocked if curves.key_rates is None else [*shocked, *curves.key_rates.down, *curves.key_rates.up]
+
+
 def curve_figures(inst, curves: Curves, dirty, face=1.0):
     """z-spread (bp), duration, convexity, DV01 and key-rate DV01s per unit of face over the run's
     curves, the flows (of an instrument of this face) discounted as the library's curves discount them."""
@@ -106,9 +118,7 @@ def curve_figures(inst, curves: Curves, dirty, face=1.0):
     flows = inst._flows(ctx)
     amounts = np.array([amount for _, _, amount in flows]) / face
     times = np.array([(day - ctx.market_date).days / 365 for day, _, _ in flows])
-    shocked = [curves.zero, *(curves.risk._get_parallel_curve(shock, ctx) for shock in (0.0001, -0.0001))]
-    rebuilt = [] if curves.key_rates is None else [*curves.key_rates.down, *curves.key_rates.up]
-    factors = np.array([[curve._get_df(ctx, day, DAY_COUNT) for curve in shocked + rebuilt] for day, _, _ in flows])
+    factors = np.array([[curve._get_df(ctx, day, DAY_COUNT) for curve in run_curves(curves)] for day, _, _ in flows])
     spread = z_spread(amounts, factors[:, 0], times, dirty)
     price, up, down, *by_key_rate = ((factors * np.exp(-spread * times)[:, None]) * amounts[:, None]).sum(axis=0)
     figures = {"z_spread_bp": 1e4 * spread, "duration_years": (down - up) / (2e-4 * price),
@@ -147,8 +157,21 @@ def figures_of(inst, curves: Curves, face=1.0):
             **figures}
 
 
+def hold_the_far_end(curves: Curves) -> None:
+    """Asks every curve of the run first for a day beyond any flow.
+
+    A zero curve keeps each answer as a pillar and extrapolates from the last two it holds: asked for
+    a day beyond its last calibrated pillar and then for one further, it would extrapolate from two
+    answers days apart, amplifying their rounding a hundredfold over decades. With the far day held
+    it interpolates instead, along the line the engine extrapolates from the calibrated pillars.
+    """
+    for curve in run_curves(curves):
+        curve._get_df(curves.ctx, FAR_DAY, DAY_COUNT)
+
+
 def unit_table(instruments: pd.DataFrame, curves: Curves) -> pd.DataFrame:
     """The per-unit figures and ``error`` of every instrument row, indexed as ``instruments``."""
+    hold_the_far_end(curves)
     figures, errors = {}, {}
     for key, terms in zip(instruments.index, instruments[TERMS].to_dict("records")):
         try:

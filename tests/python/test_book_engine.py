@@ -40,8 +40,9 @@ QUOTES = {"bill": [("RATE", 0.05), ("PRICE", 0.975)],
 
 
 def random_book(seed, size):
-    """Own instruments over every quote type, yield convention, day count, calendar, frequency,
-    business-day convention and settlement lag the book accepts, some matured or unpriceable."""
+    """Own instruments over every quote type, yield convention, day count (ACT/ACT ICMA for bonds),
+    coupon-date rule, calendar, frequency, business-day convention and settlement lag (in calendar or
+    business days) the book accepts, some matured or unpriceable."""
     rng = np.random.default_rng(seed)
     rows = []
     for n in range(size):
@@ -60,10 +61,11 @@ def random_book(seed, size):
             "issue_date": issue.isoformat(), "dated_date": dated.isoformat() if dated and dated < maturity else "",
             "maturity_date": maturity.isoformat(), "coupon": f"{rng.uniform(0, 0.08):.4f}" if bond else "",
             "quote": f"{quote:.6f}", "quote_type": quote_type,
-            "day_count": ["ACT_360", "ACT_365", "ACT_365F"][rng.integers(3)],
+            "day_count": ["ACT_360", "ACT_365", "ACT_365F", "ACT_ACT_ICMA"][rng.integers(4 if bond else 3)],
             "frequency": str([1, 2, 4, 12][rng.integers(4)]) if bond else "",
+            "coupon_dates": ["BACKWARD", "FORWARD"][rng.integers(2)] if bond else "",
             "calendar": ["US-GOVT", "TARGET", "UK"][rng.integers(3)],
-            "settlement_lag": ["0D", "1D", "2D", "3D", "1W"][rng.integers(5)],
+            "settlement_lag": ["0D", "1D", "2D", "3D", "1W", "T+0", "T+1", "T+2", "T+3"][rng.integers(9)],
             "business_day_convention": ["FOLLOWING", "MODIFIED_FOLLOWING", "PRECEEDING", "NO_ADJ"][rng.integers(4)],
             "yield_type": ["STREET", "CURRENT_YIELD", "SIMPLE_YIELD", "STREET"][rng.integers(4)] if bond else ""})
     return pd.DataFrame(rows)
