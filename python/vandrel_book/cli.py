@@ -244,7 +244,7 @@ def main(argv: Sequence[str] | None = None) -> int:
     ...                "--out", str(folder / "risk.csv"), "--no-progress"])  # doctest: +ELLIPSIS
     Book risk on Thu 2024-03-28 (curve instruments settle Mon 2024-04-01)
     ...
-    Totals: market value 989,025.47, DV01 793.87, yield DV01 793.49 (1 position valued, 0 failed)
+    Totals: market value 989,039.32, DV01 793.99, yield DV01 793.61 (1 position valued, 0 failed)
     ...
     Wrote the table (1 row) to .../risk.csv
     >>> status

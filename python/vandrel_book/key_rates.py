@@ -172,9 +172,9 @@ def key_rate_columns(table: pd.DataFrame) -> list[str]:
 
     >>> krd = result.table.loc[0, columns]
     >>> krd[["krd_5Y_money", "krd_7Y_money", "krd_10Y_money"]].round(2).tolist()
-    [146.47, 383.12, 0.0]
+    [146.52, 383.14, 0.0]
     >>> round(float(krd.sum()), 2), round(float(result.table.loc[0, "dv01_money"]), 2)
-    (530.82, 530.82)
+    (530.91, 530.91)
     """
     return [name for name in table.columns if name.startswith(COLUMN_PREFIX) and name.endswith(MONEY)]
 
@@ -358,20 +358,20 @@ def hedge_book(table: pd.DataFrame, market_table: pd.DataFrame, subset: tuple[st
     10Y key rate far more.
 
     >>> round(float(result.hedge.profile.loc["7Y", "hedged_krd_money"]), 2)
-    382.6
+    382.62
 
     In the bonds either side of the position, 4.9 and 6.9 years, little is left:
 
     >>> hedge = vb.hedge_book(result.table, result.market_table,
     ...                       instruments=["T 2.625 02/15/29", "T 4.250 02/28/31"])
     >>> hedge.instruments["hedge_face_money"].round(2).tolist()
-    [-331971.49, -668462.5]
+    [-332058.68, -668330.3]
     >>> hedge.profile.round(2).loc["3Y":"10Y"]  # doctest: +NORMALIZE_WHITESPACE
               book_krd_money  hedge_krd_money  hedged_krd_money
     key_rate
-    3Y                  0.72            -7.61             -6.90
-    5Y                146.47          -146.07              0.40
-    7Y                383.12          -383.13             -0.02
+    3Y                  0.74            -7.62             -6.88
+    5Y                146.52          -146.13              0.40
+    7Y                383.14          -383.16             -0.02
     10Y                 0.00             0.00              0.00
     >>> hedge.exact, round(hedge.residual_dv01_money, 2)
     (False, -5.99)

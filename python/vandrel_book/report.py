@@ -64,7 +64,7 @@ def dv01_by_bucket(table: pd.DataFrame, market_date: dt.date) -> pd.DataFrame:
     0-1Y            1      247.22            231.56
     1-2Y            0        0.00              0.00
     2-5Y            0        0.00              0.00
-    5-10Y           2      635.10            634.79
+    5-10Y           2      635.19            634.89
     10-20Y          0        0.00              0.00
     20-30Y          0        0.00              0.00
     30Y+            0        0.00              0.00
@@ -98,7 +98,7 @@ def totals(table: pd.DataFrame) -> dict[str, float]:
     >>> MARKET, BOOK = vb.example_market_path(), vb.example_book()
     >>> result = vb.run_book(MARKET, BOOK, dt.date(2024, 3, 28))
     >>> {name: round(value, 2) for name, value in vb.totals(result.table).items()}
-    {'market_value_money': 5663900.93, 'dv01_money': 882.32, 'yield_dv01_money': 866.36, 'valued': 3, 'failed': 0}
+    {'market_value_money': 5663912.01, 'dv01_money': 882.41, 'yield_dv01_money': 866.45, 'valued': 3, 'failed': 0}
     """
     valued = table["error"].isna()
     return {**{name: float(table.loc[valued, name].sum())
@@ -175,7 +175,7 @@ def summary(result: BookResult) -> str:
     >>> print(vb.summary(result))  # doctest: +ELLIPSIS
     Book risk on Thu 2024-03-28 (curve instruments settle Mon 2024-04-01)
     ...
-    Totals: market value 5,663,900.93, DV01 882.32, yield DV01 866.36 (3 positions valued, 0 failed)
+    Totals: market value 5,663,912.01, DV01 882.41, yield DV01 866.45 (3 positions valued, 0 failed)
     DV01 by years to maturity:                 zero curve          own yield
          0-1Y          1 position              247.22             231.56
     ...

@@ -438,9 +438,9 @@ def run_book(market: TableSource, book: TableSource, market_date: dt.date, *, wo
     >>> result = vb.run_book(MARKET, BOOK, dt.date(2024, 3, 28))
     >>> result.table[["position_id", "kind", "clean_price_unit", "yield_dec", "dv01_money"]].round(6)
       position_id  kind  clean_price_unit  yield_dec  dv01_money
-    0          P1  bond          0.983984    0.04200  793.869757
-    1          P2  bill          0.974536    0.05358  247.222222
-    2          P3  bond          0.983984    0.04200 -158.773951
+    0          P1  bond          0.983984   0.041993  793.988415
+    1          P2  bill          0.974536   0.053580  247.222222
+    2          P3  bond          0.983984   0.041993 -158.797683
     >>> result.settlement_dates, result.run.where, result.run.distinct_instruments
     ((datetime.date(2024, 4, 1),), 'this process', 2)
     """

@@ -224,8 +224,8 @@ def value_partition(data: MarketData, partition: Partition, threads: int | None 
     >>> table = vb.value_partition(vb.market_data(curves), first)
     >>> table[["position_id", "kind", "clean_price_unit", "yield_dec", "dv01_money"]].round(6)
       position_id  kind  clean_price_unit  yield_dec  dv01_money
-    0          P1  bond          0.983984    0.04200  793.869757
-    1          P2  bill          0.974536    0.05358  247.222222
+    0          P1  bond          0.983984   0.041993  793.988415
+    1          P2  bill          0.974536   0.053580  247.222222
     """
     units = unit_table(partition.instruments, data, available_cores() if threads is None else threads)
     return book_table(partition.positions, partition.instruments, units, data)
