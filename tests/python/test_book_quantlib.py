@@ -24,7 +24,6 @@ What is compared, and how closely:
   the yield within 1e-10 even weeks from maturity, where a yield moves the price least.
 """
 
-import calendar
 import datetime as dt
 from typing import NamedTuple
 
@@ -32,7 +31,7 @@ import numpy as np
 import pandas as pd
 import pytest
 
-from quantlib_bonds import CALENDARS, QuantLibBond, py_date, ql, ql_date, quantlib_bond
+from quantlib_bonds import MARKETS, Convention, QuantLibBond, market_bond_terms, py_date, ql, ql_date, quantlib_bond
 from vandrel import core, rates
 from vandrel import date as vd
 from vandrel_book.market import CALIBRATION, DISCOUNTING, INTERPOLATION, MarketData, make_instrument, serial_days
@@ -43,25 +42,6 @@ ACCRUED_ROUNDING = 2e-16
 PRICE_TOLERANCE = 1e-10
 YIELD_TOLERANCE = 1e-10
 FIRST_YEAR, LAST_YEAR = 1985, 2065
-
-
-class Convention(NamedTuple):
-    calendar: str
-    frequency: int
-    settlement_days: int
-    # (month, day) of holidays that coupon dates are made to fall on.
-    holidays: tuple[tuple[int, int], ...]
-
-    @property
-    def quantlib(self) -> ql.Calendar:
-        return CALENDARS[self.calendar]
-
-
-MARKETS = {
-    "US Treasury": Convention("US-GOVT", 2, 1, ((1, 1), (7, 4), (12, 25), (11, 11), (6, 19))),
-    "Bund": Convention("TARGET", 1, 2, ((1, 1), (5, 1), (12, 25), (12, 26))),
-    "Gilt": Convention("UK", 2, 1, ((1, 1), (12, 25), (12, 26), (5, 1))),
-}
 
 
 def quantlib_holidays(market: Convention) -> list[dt.date]:
@@ -76,22 +56,6 @@ def job_calendar(market: Convention) -> vd.HolidayCalendar:
     return native
 
 
-def last_day(year: int, month: int) -> int:
-    return calendar.monthrange(year, month)[1]
-
-
-def month_end(day: dt.date) -> bool:
-    return day.day == last_day(day.year, day.month)
-
-
-def months_before(day: dt.date, months: int) -> dt.date:
-    """A regular coupon date of a bond maturing on ``day``, a whole number of months before it:
-    month-ends kept, the day a month lacks its last day."""
-    year, month = divmod(day.year * 12 + day.month - 1 - months, 12)
-    last = last_day(year, month + 1)
-    return dt.date(year, month + 1, last if month_end(day) else min(day.day, last))
-
-
 def market_dates(market: Convention, rng: np.random.Generator) -> list[dt.date]:
     """Business days just before a holiday, so that settlement crosses it, and ordinary ones."""
     holidays = [day for day in quantlib_holidays(market) if 2023 <= day.year <= 2026 and day.weekday() < 5]
@@ -104,32 +68,9 @@ def market_dates(market: Convention, rng: np.random.Generator) -> list[dt.date]:
 
 def random_bonds(market: Convention, market_date: dt.date, rng: np.random.Generator, count: int) -> pd.DataFrame:
     """Bonds of the market quoted by yield and, as other instruments, by clean price."""
-    period = 12 // market.frequency
     rows = []
     for n in range(count):
-        maturity = market_date + dt.timedelta(days=int(rng.integers(20, 30 * 365)))
-        shape = rng.random()
-        if shape < 0.3:
-            maturity = maturity.replace(day=last_day(maturity.year, maturity.month))
-        elif shape < 0.5:
-            month, day = market.holidays[rng.integers(len(market.holidays))]
-            maturity = dt.date(maturity.year + 1, month, day)
-        # Periods from the dated date to the maturity: the last ones new issues settling in their first.
-        periods = int(rng.integers(1, 3)) if rng.random() < 0.4 else int(rng.integers(1, 60))
-        last_regular = [months_before(maturity, period * k) for k in range(0, 70)]
-        regular = [day for day in last_regular if day <= market_date]
-        first = regular[min(periods - 1, len(regular) - 1)]
-        after = last_regular[last_regular.index(first) - 1]
-        # Half of them odd: dated between two regular dates.
-        dated = first if rng.random() < 0.5 else first + dt.timedelta(
-            days=int(rng.integers(1, (after - first).days)))
-        if dated > market_date:
-            dated = first
-        coupon = round(float(rng.uniform(0.0, 0.08)) * 800) / 800
-        terms = {"kind": "bond", "issue_date": dated.isoformat(), "dated_date": dated.isoformat(),
-                 "maturity_date": maturity.isoformat(), "coupon": str(coupon), "day_count": "ACT_ACT_ICMA",
-                 "frequency": str(market.frequency), "coupon_dates": "BACKWARD", "calendar": market.calendar,
-                 "settlement_lag": f"T+{market.settlement_days}"}
+        terms = market_bond_terms(market, market_date, rng)
         rows.append({"position_id": f"Y{n}", "instrument_id": f"Y{n}", "face": "1000000", **terms,
                      "quote": f"{rng.uniform(0.0, 0.08):.6f}", "quote_type": "RATE"})
         rows.append({"position_id": f"P{n}", "instrument_id": f"P{n}", "face": "1000000", **terms,

@@ -1,4 +1,8 @@
-"""The book job's standard risk figures against QuantLib (a test dependency only), on random bonds.
+"""The book job's standard risk figures against QuantLib (a test dependency only), on random bonds:
+in the library's own conventions, and US Treasuries, Bunds and Gilts in their markets' (month-end
+maturities, maturities and so coupon dates on holidays, odd first coupons, and settlement over
+Easter: on the market date, Thursday 28 March 2024, T+1 and T+2 cross Good Friday and, in TARGET and
+the UK, Easter Monday).
 
 QuantLib values each bond from its terms, independently of the job: its schedule, its flows, a
 discount curve of the job's zero-curve discount factors and the bond's yield convention. Compared:
@@ -12,7 +16,9 @@ discount curve of the job's zero-curve discount factors and the bond's yield con
 - ``modified_duration_years``, ``yield_convexity_years2`` and ``yield_dv01_money`` with
   ``CashFlows.duration`` (modified) and ``CashFlows.convexity`` at the job's own yield, DV01 as the
   job defines it from them, -(dP/dy 1e-4 + d2P/dy2 1e-8 / 2) (QuantLib's ``basisPointValue`` scales
-  its second-order term by 1/100). Within 1e-9 relative: both are analytic, apart by rounding only.
+  its second-order term by 1/100). Within 1e-9 relative: both are analytic and taken at the same
+  yield (the job's: no search's stop enters), apart by rounding only, about 1e-14 relative (the job
+  raises one factor to w + k, QuantLib compounds over times it sums period by period).
 
 An instrument set is the terms it draws and the function that builds the QuantLib side of a row of
 terms (:class:`QuantLibBond`); the test runs over every set in ``INSTRUMENT_SETS``.
@@ -29,11 +35,10 @@ import pandas as pd
 import pytest
 
 from conftest import BOOK_DATE, BOOK_MARKET
+from quantlib_bonds import MARKETS, Convention, market_bond_terms, py_date, ql, ql_date, quantlib_bond
 from vandrel_book import build_curves, evaluation_context, load_inputs, market_data, run_book
 from vandrel_book.calendars import holiday_dates
 from vandrel_book.market import make_instrument
-
-ql = pytest.importorskip("QuantLib")
 
 Z_SPREAD_BP = 1e-6
 YIELD_RISK_RELATIVE = 1e-9
@@ -41,29 +46,28 @@ BONDS_PER_SET = 60
 FACE = 1e6
 
 
-def ql_date(day: dt.date) -> ql.Date:
-    return ql.Date(day.day, day.month, day.year)
-
-
 @dataclasses.dataclass(frozen=True)
 class QuantLibBond:
-    """A bond as QuantLib values it: the flows a curve discounts (per unit of face), and the flows
-    its yield convention prices, with the day counter, compounding and frequency of its yield."""
+    """A bond as QuantLib values it: the flows a curve discounts, and the flows its yield convention
+    prices, with the day counter, compounding and frequency of its yield; both per ``face``."""
 
     curve_leg: ql.Leg
     yield_leg: ql.Leg
     yield_convention: tuple[ql.DayCounter, int, int]
+    face: float = 1.0
 
 
 @dataclasses.dataclass(frozen=True)
 class InstrumentSet:
-    """Random bonds of some conventions: ``draw(rng, calendar)`` gives a book row's terms (None for
-    a draw to throw away), ``build(terms, settlement, calendar)`` its QuantLib side (None when
-    QuantLib cannot be set up to match that bond)."""
+    """Random bonds of some conventions on the job's ``calendar``: ``draw(rng, calendar)`` gives a
+    book row's terms (None for a draw to throw away), ``build(terms, settlement, calendar)`` its
+    QuantLib side (None when QuantLib cannot be set up to match that bond), both given QuantLib's
+    calendar of the job's holidays."""
 
     name: str
     draw: Callable[[np.random.Generator, ql.Calendar], dict | None]
     build: Callable[[dict, dt.date, ql.Calendar], QuantLibBond | None]
+    calendar: str = "US-GOVT"
 
 
 # --- the library's own conventions: forward coupon dates, ACT/365F, STREET ---------------------------
@@ -136,7 +140,39 @@ def build_forward_act365f(terms: dict, settlement: dt.date, calendar: ql.Calenda
     return QuantLibBond(bond.cashflows(), yield_leg, (isma, compounding, FREQUENCIES[periods]))
 
 
-INSTRUMENT_SETS = [InstrumentSet("forward coupon dates, ACT/365F, STREET", draw_forward_act365f, build_forward_act365f)]
+# --- the markets' conventions: US Treasuries, Bunds, Gilts ------------------------------------------
+#
+# Coupon dates stepped back from the maturity, ACT/ACT ICMA, T+n business days (see quantlib_bonds).
+# The job's STREET yield under ICMA discounts each remaining coupon, its period's coupon in full (an
+# odd first one's too), and the face with the last by (1 + y/n) ** (w + k), w = n x the ICMA fraction
+# from settlement to the first coupon date, compounded over the last period too: QuantLib's twin
+# paying on the coupon dates, its ActualActual(ISMA) steps over each coupon's reference period,
+# Compounded n times a year. The curve discounts the twin paying on business days. Maturities up to
+# the curve's last pillar.
+
+LONGEST_DAYS = (LAST_PILLAR - BOOK_DATE).days - 400  # a maturity moved a year on to a holiday stays within
+
+
+def market_draw(market: Convention) -> Callable[[np.random.Generator, ql.Calendar], dict]:
+    def draw(rng: np.random.Generator, calendar: ql.Calendar) -> dict:
+        terms = market_bond_terms(market, BOOK_DATE, rng, LONGEST_DAYS)
+        quote_type = str(rng.choice(["RATE", "CLEAN_PRICE"]))
+        quote = rng.uniform(0.005, 0.08) if quote_type == "RATE" else rng.uniform(0.8, 1.2)
+        return {**terms, "quote": float(quote), "quote_type": quote_type}
+
+    return draw
+
+
+def build_market(terms: dict, settlement: dt.date, calendar: ql.Calendar) -> QuantLibBond:
+    twin = quantlib_bond(terms, calendar)
+    assert py_date(twin.paid.settlementDate()) == settlement, terms
+    return QuantLibBond(twin.paid.cashflows(), twin.priced.cashflows(), twin.yield_convention, 100.0)
+
+
+INSTRUMENT_SETS = [
+    InstrumentSet("forward coupon dates, ACT/365F, STREET", draw_forward_act365f, build_forward_act365f),
+    *(InstrumentSet(name, market_draw(market), build_market, market.calendar) for name, market in MARKETS.items()),
+]
 
 
 # --- the comparison ---------------------------------------------------------------------------------
@@ -151,12 +187,12 @@ def evaluation_date():
     settings.evaluationDate = before
 
 
-def job_calendar(first_year: int, last_year: int) -> ql.Calendar:
-    """US-GOVT as the job has it: Saturday, Sunday and the job's holidays."""
-    calendar = ql.BespokeCalendar("US-GOVT")
+def job_calendar(name: str, first_year: int, last_year: int) -> ql.Calendar:
+    """A calendar as the job has it: Saturday, Sunday and the job's holidays."""
+    calendar = ql.BespokeCalendar(name)
     calendar.addWeekend(ql.Saturday)
     calendar.addWeekend(ql.Sunday)
-    for day in holiday_dates("US-GOVT", first_year, last_year):
+    for day in holiday_dates(name, first_year, last_year):
         calendar.addHoliday(ql_date(day))
     return calendar
 
@@ -193,7 +229,8 @@ def random_bonds(instruments: InstrumentSet, seed: int, calendar: ql.Calendar) -
 @pytest.mark.parametrize("instruments", INSTRUMENT_SETS, ids=lambda instruments: instruments.name)
 @pytest.mark.parametrize("seed", [1, 2])
 def test_z_spread_and_yield_risk_agree_with_quantlib(instruments, seed):
-    calendar = job_calendar(1994, LAST_PILLAR.year + 1)
+    # The markets' bonds are dated up to 60 periods back.
+    calendar = job_calendar(instruments.calendar, 1960, LAST_PILLAR.year + 1)
     market = pd.read_csv(BOOK_MARKET)
     book = random_bonds(instruments, seed, calendar)
     table = run_book(market, book, BOOK_DATE).table.set_index("position_id")
@@ -208,13 +245,13 @@ def test_z_spread_and_yield_risk_agree_with_quantlib(instruments, seed):
         if bond is None:
             continue
         compared += 1
-        z_spread = ql.CashFlows.zSpread(bond.curve_leg, float(row["dirty_price_unit"]), curve, ql.Actual365Fixed(),
+        z_spread = ql.CashFlows.zSpread(bond.curve_leg, bond.face * row["dirty_price_unit"], curve, ql.Actual365Fixed(),
                                         ql.Continuous, ql.NoFrequency, False, ql_date(settlement),
                                         ql_date(BOOK_DATE), 1e-12, 100, 0.0)
         assert row["z_spread_bp"] == pytest.approx(1e4 * z_spread, abs=Z_SPREAD_BP), terms
         at = (bond.yield_leg, float(row["yield_dec"]), *bond.yield_convention)
         on = (False, ql_date(settlement), ql_date(settlement))
-        price = ql.CashFlows.npv(*at, *on)
+        price = ql.CashFlows.npv(*at, *on) / bond.face
         duration = ql.CashFlows.duration(*at, ql.Duration.Modified, *on)
         convexity = ql.CashFlows.convexity(*at, *on)
         dv01 = FACE * price * (duration * 1e-4 - convexity * 1e-8 / 2)
