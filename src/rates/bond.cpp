@@ -218,9 +218,14 @@ Bond::IcmaPeriods Bond::icma_periods(const EvaluationContext& ctx) {
     }
     // The remaining periods are the last of the full schedule, each in full.
     const SimpleSchedule& full_schedule = _full_schedule_of(ctx);
-    const double to_first =
-        periods * _coupon_grid.icma_year_fraction(get_settlement_date(ctx), std::get<1>(remaining.front()));
-    return {to_first, std::span(full_schedule).last(remaining.size())};
+    const Date settlement_date = get_settlement_date(ctx);
+    if (!_icma_to_first || _icma_to_first->generation != _cache_generation() ||
+        _icma_to_first->settlement_date != settlement_date) {
+        const double to_first =
+            periods * _coupon_grid.icma_year_fraction(settlement_date, std::get<1>(remaining.front()));
+        _icma_to_first = IcmaShare{_cache_generation(), settlement_date, to_first};
+    }
+    return {_icma_to_first->to_first, std::span(full_schedule).last(remaining.size())};
 }
 
 // Under ICMA accrual: each remaining coupon as its period pays it (an odd one

@@ -130,6 +130,15 @@ private:
     // generation they were computed at: while no cache changes, computing them
     // again would give the same bits.
     std::optional<std::pair<std::uint64_t, double>> _unit_accrued;
+    // The ICMA share of a period to the first remaining coupon date, with the
+    // settlement date it was measured from: a yield search asks for it at
+    // every step.
+    struct IcmaShare {
+        std::uint64_t generation;
+        Dates::Date settlement_date;
+        double to_first;
+    };
+    std::optional<IcmaShare> _icma_to_first;
     std::optional<QuoteMemo> _dirty_price;
     std::optional<QuoteMemo> _yield;
 };

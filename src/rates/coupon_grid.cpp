@@ -36,23 +36,31 @@ Date CouponGrid::date(std::int64_t index) const {
     const auto month = Dates::add_months(_anchor.year() / _anchor.month(), _months * index);
     const Date month_end{month / std::chrono::last};
     const Date moved = _anchor_at_month_end ? month_end : std::min(month / _anchor.day(), month_end);
+    if (_days == 0) {
+        return moved;
+    }
     return Dates::from_serial_day(Dates::serial_day(moved) + _days * index);
 }
 
-std::int64_t CouponGrid::index_on_or_before(const Date& date) const {
+std::int64_t CouponGrid::index_on_or_before(const Date& date) const { return _period_holding(date).index; }
+
+CouponGrid::Period CouponGrid::_period_holding(const Date& date) const {
     if (this->date(1) <= _anchor) {
         throw std::invalid_argument("Schedule frequency " + _period.value + " does not move dates forward");
     }
     const double period_days = static_cast<double>(_months) * days_per_month + static_cast<double>(_days);
     auto index = static_cast<std::int64_t>(
         std::floor(static_cast<double>(Dates::days_between(_anchor, date)) / std::max(period_days, 1.0)));
-    while (this->date(index) > date) {
-        --index;
+    Date start = this->date(index);
+    while (start > date) {
+        start = this->date(--index);
     }
-    while (this->date(index + 1) <= date) {
-        ++index;
+    Date end = this->date(index + 1);
+    while (end <= date) {
+        start = end;
+        end = this->date(++index + 1);
     }
-    return index;
+    return {index, start, end};
 }
 
 double CouponGrid::icma_year_fraction(const Date& from, const Date& to) const {
@@ -64,14 +72,16 @@ double CouponGrid::icma_year_fraction(const Date& from, const Date& to) const {
     }
     const double period_years = static_cast<double>(_months) / 12.0;
     double fraction = 0.0;
-    std::int64_t index = index_on_or_before(from);
-    for (Date start = date(index); start < to; ++index) {
-        const Date end = date(index + 1);
+    auto [index, start, end] = _period_holding(from);
+    for (;;) {
         const auto covered = Dates::days_between(std::max(from, start), std::min(to, end));
         fraction += period_years * covered / Dates::days_between(start, end);
+        if (end >= to) {
+            return fraction;
+        }
         start = end;
+        end = date(++index + 1);
     }
-    return fraction;
 }
 
 }  // namespace Schedules

@@ -32,6 +32,15 @@ public:
     const Tenor& period() const { return _period; }
 
 private:
+    // The regular period holding `date`: its index and the dates it runs from
+    // (on or before `date`) and to (after it).
+    struct Period {
+        std::int64_t index;
+        Dates::Date start;
+        Dates::Date end;
+    };
+    Period _period_holding(const Dates::Date& date) const;
+
     Dates::Date _anchor;
     Tenor _period;
     LinearInstruments::CouponDates _rule;
