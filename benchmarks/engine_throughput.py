@@ -231,6 +231,11 @@ def engine_figures(data: MarketData, items: Sequence[EngineInput]) -> np.ndarray
 # --- the floor kernel ---------------------------------------------------------------------------
 
 
+class KernelCannot(Exception):
+    """The floor kernel does the library's own conventions only (coupon dates stepped forward, accrual by
+    the day count, lags in calendar days) and the figures as the engine first defined them."""
+
+
 def build_kernel() -> pathlib.Path:
     if not KERNEL.exists() or KERNEL.stat().st_mtime < KERNEL_SOURCE.stat().st_mtime:
         KERNEL.parent.mkdir(parents=True, exist_ok=True)
@@ -243,7 +248,7 @@ def _kernel_codes(name: str, numbers: np.ndarray, relevant: np.ndarray) -> np.nd
     by_number = {int(member): codes.get(member_name, -1) for member_name, member in enum.__members__.items()}
     mapped = np.array([by_number.get(int(number), -1) for number in numbers], dtype=np.int64)
     if (mapped[relevant] < 0).any():
-        raise SystemExit(f"the floor kernel has no {name} {numbers[relevant & (mapped < 0)][0]}")
+        raise KernelCannot(f"the floor kernel has no {name} {numbers[relevant & (mapped < 0)][0]}")
     return np.where(relevant, mapped, 0)
 
 
@@ -323,17 +328,21 @@ def part_core(setup: Setup, args: argparse.Namespace, folder: pathlib.Path) -> N
         items = engine_inputs(setup.parts, data)
         rows = sum(item.rows for item in items)
         input_path, output_path = folder / "kernel.in", folder / "kernel.out"
-        write_kernel_input(input_path, data, items)
-        run_kernel(input_path, output_path)
-        floor = np.fromfile(output_path, "<f8").reshape(rows, -1)
+        try:
+            write_kernel_input(input_path, data, items)
+            run_kernel(input_path, output_path)
+            floor = np.fromfile(output_path, "<f8").reshape(rows, -1)
+            agreement = f"floor against engine: {kernel_agreement(engine_figures(data, items), floor)}"
+            floors = list(FLOORS)
+        except KernelCannot as cannot:
+            agreement, floors = f"{cannot}: the engine alone", []
         print(f"Per core, {label} ({data.discount_factors.shape[0]} curves), {rows:,} instrument valuations in "
-              f"{len(items)} partitions, {args.passes} passes a round; floor against engine: "
-              f"{kernel_agreement(engine_figures(data, items), floor)}")
-        times: dict[str, list[tuple[float, float]]] = {"engine": [], **{name: [] for name in FLOORS},
+              f"{len(items)} partitions, {args.passes} passes a round; {agreement}")
+        times: dict[str, list[tuple[float, float]]] = {"engine": [], **{name: [] for name in floors},
                                                        "unit_table": []}
         for _ in range(args.rounds):
             times["engine"].append(engine_times(data, items, 1, args.passes))
-            for name in FLOORS:
+            for name in floors:
                 times[name].append(run_kernel(input_path, output_path, name, args.passes))
             times["unit_table"].append(timed(lambda: [unit_table(part, data, 1) for part in setup.parts], args.passes))
         valuations = rows * args.passes
@@ -341,7 +350,7 @@ def part_core(setup: Setup, args: argparse.Namespace, folder: pathlib.Path) -> N
             cpu, wall = ([1e6 * pair[which] / valuations for pair in measured] for which in (1, 0))
             print(f"  {name:<21} us per instrument valuation, CPU: {spread(cpu)}; wall clock: median "
                   f"{median_of(wall):.3g}")
-        for floor_name in FLOORS:
+        for floor_name in floors:
             ratios = [engine[1] / kernel[1] for engine, kernel in zip(times["engine"], times[floor_name])]
             print(f"  engine / {floor_name}, CPU: {spread(ratios)} (target: within 3x)")
         print(f"  load average now {load()}")
