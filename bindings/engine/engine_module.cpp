@@ -213,15 +213,16 @@ py::tuple explain_instruments(const py::dict& earlier_columns, const py::dict& l
                               std::int64_t earlier_date, std::int64_t later_date,
                               const std::vector<std::int64_t>& earlier_days, const Factors& earlier_factors,
                               const std::vector<std::int64_t>& later_days, const Factors& later_factors,
-                              std::int32_t interpolation, const std::vector<double>& shift_years, const Factors& shifts,
-                              unsigned threads) {
+                              std::int32_t interpolation, const std::vector<double>& knot_years,
+                              const Factors& constants, const Factors& weights, unsigned threads) {
     const Columns earlier(earlier_columns, rows, calendar_names, earlier_tenors);
     const Columns later(later_columns, rows, calendar_names, later_tenors);
     const Book::ExplainCurves curves{grid_of(earlier_days, earlier_factors, interpolation),
-                                     grid_of(later_days, later_factors, interpolation), shifts_of(shift_years, shifts)};
+                                     grid_of(later_days, later_factors, interpolation),
+                                     shifts_of(knot_years, constants), shifts_of(knot_years, weights)};
     const EvaluationContext ctx0 = context_of(earlier_date, calendars);
     const EvaluationContext ctx1 = context_of(later_date, calendars);
-    const std::size_t moves = curves.moves.count();
+    const std::size_t moves = curves.constants.count();
     Book::ExplainFigures figures(0, 0);
     {
         py::gil_scoped_release released;
@@ -291,9 +292,9 @@ PYBIND11_MODULE(_engine, m) {
           py::arg("rows"), py::arg("calendar_names"), py::arg("earlier_tenors"), py::arg("later_tenors"),
           py::arg("calendars"), py::arg("earlier_date"), py::arg("later_date"), py::arg("earlier_days"),
           py::arg("earlier_factors"), py::arg("later_days"), py::arg("later_factors"), py::arg("interpolation"),
-          py::arg("shift_years"), py::arg("shifts"), py::arg("threads"),
+          py::arg("knot_years"), py::arg("constants"), py::arg("weights"), py::arg("threads"),
           "Per-unit figures of each instrument row at two market dates for the explanation of its P&L: (columns "
-          "by name, values over the moved aged curve as rows x moves, [(row, exception)] at the earlier date, the "
+          "by name, values over the aged curve moved as rows x moves, [(row, exception)] at the earlier date, the "
           "same at the later date).");
     m.def("make_instruments", &make_instruments, py::arg("columns"), py::arg("rows"), py::arg("calendar_names"),
           py::arg("tenors"),

@@ -39,13 +39,14 @@ def explain_instruments(
     later_days: NDArray[np.int64],
     later_factors: NDArray[np.float64],
     interpolation: int,
-    shift_years: list[float],
-    shifts: NDArray[np.float64],
+    knot_years: list[float],
+    constants: NDArray[np.float64],
+    weights: NDArray[np.float64],
     threads: int,
 ) -> tuple[dict[str, NDArray[np.generic]], NDArray[np.float64], list[tuple[int, BaseException]],
            list[tuple[int, BaseException]]]:
     """Per-unit figures of each instrument row at two market dates for the explanation of its P&L: (columns
-    by name, values over the moved aged curve as rows x moves, [(row, exception)] at the earlier date, the
+    by name, values over the aged curve moved as rows x moves, [(row, exception)] at the earlier date, the
     same at the later date)."""
 
 def make_instruments(

@@ -14,6 +14,10 @@ from collections.abc import Callable, Sequence
 
 import pandas as pd
 
+from .key_rates import COLUMN_PREFIX
+from .schema import Book, Problem
+from .valuation import TABLE_COLUMNS, book_columns
+
 SCOPE = "scope"
 BOOK, GROUP = "book", "group"
 GROUPABLE = ("kind", "instrument_id")
@@ -54,3 +58,22 @@ def _led(frame: pd.DataFrame, scope: str, values: dict[str, object]) -> pd.DataF
     frame = frame.reset_index(drop=True)
     lead = pd.DataFrame({SCOPE: [scope] * len(frame), **{name: [value] * len(frame) for name, value in values.items()}})
     return pd.concat([lead, frame], axis=1)
+
+
+def column_problems(book: Book, group_by: Sequence[str], hedge_subset: tuple[str, str] | None) -> list[Problem]:
+    """What is wrong with the book's own columns and the columns asked to group or hedge by: a book's
+    column named like one of the risk table's, or a column to group by that the risk table will not
+    have (or that is a figure)."""
+    own = book_columns(book.positions)
+    problems = [Problem(book.source, None, name, "a column of the risk table has this name: name the book's own "
+                                                 "column otherwise")
+                for name in own if name in TABLE_COLUMNS or name.startswith(COLUMN_PREFIX)]
+    table_columns = {*TABLE_COLUMNS, *own}
+    asked = [(name, "to group by", [*own, *GROUPABLE]) for name in group_by]
+    if hedge_subset is not None:
+        asked.append((hedge_subset[0], "to hedge a subset by", sorted(table_columns)))
+    for name, what, choices in asked:
+        if name not in table_columns or (what == "to group by" and name not in choices):
+            problems.append(Problem(book.source, None, name, f"no column of the risk table {what}: one of "
+                                                             f"{', '.join(choices)}"))
+    return problems

@@ -19,15 +19,15 @@ import pandas as pd
 from vandrel import date as vd
 
 from ._words import counted
-from .key_rates import BY_INSTRUMENT, COLUMN_PREFIX, Hedge, default_hedge_instruments, hedge_book
+from .key_rates import BY_INSTRUMENT, Hedge, default_hedge_instruments, hedge_book
 from .market import (SPOT_DAY_COUNT, Curves, KeyRates, MarketData, NssFit, build_curves, evaluation_context,
                      key_rate_keys, make_instrument, market_data)
-from .groups import GROUPABLE, groups
+from .groups import column_problems, groups
 from .progress import Progress
 from .scenarios import ScenarioResult, Scenarios, ScenarioSource, load_scenarios, scenario_result
 from .schema import Book, InputError, Market, Problem, TableSource, load_inputs
-from .valuation import (TABLE_COLUMNS, Partition, available_cores, book_columns, book_table, scenario_units,
-                        unit_table, value_partition)
+from .valuation import (TABLE_COLUMNS, Partition, available_cores, book_table, scenario_units, unit_table,
+                        value_partition)
 
 if TYPE_CHECKING:
     from distributed import Client
@@ -545,26 +545,10 @@ def _checked_inputs(market: TableSource, book: TableSource, market_date: dt.date
         except InputError as exc:
             problems += exc.problems
     if checked is not None:
-        problems += _column_problems(checked[1], group_by or (), hedge_subset)
+        problems += column_problems(checked[1], group_by or (), hedge_subset)
     if problems or checked is None:
         raise InputError(problems)
     return *checked, moves
-
-
-def _column_problems(book: Book, group_by: Sequence[str], hedge_subset: tuple[str, str] | None) -> list[Problem]:
-    own = book_columns(book.positions)
-    problems = [Problem(book.source, None, name, "a column of the risk table has this name: name the book's own "
-                                                 "column otherwise")
-                for name in own if name in TABLE_COLUMNS or name.startswith(COLUMN_PREFIX)]
-    table_columns = {*TABLE_COLUMNS, *own}
-    asked = [(name, "to group by", [*own, *GROUPABLE]) for name in group_by]
-    if hedge_subset is not None:
-        asked.append((hedge_subset[0], "to hedge a subset by", sorted(table_columns)))
-    for name, what, choices in asked:
-        if name not in table_columns or (what == "to group by" and name not in choices):
-            problems.append(Problem(book.source, None, name, f"no column of the risk table {what}: one of "
-                                                             f"{', '.join(choices)}"))
-    return problems
 
 
 def _key_rates(key_rates: bool | str, tenors: Sequence[str] | None) -> KeyRates:

@@ -85,14 +85,30 @@ double FlowsOnGrid::value(std::size_t curve) const {
     return total;
 }
 
-void FlowsOnGrid::moved_values(std::size_t curve, const ZeroShifts& moves, double* out) const {
-    std::vector<double> factors(moves.count());
-    std::fill(out, out + moves.count(), 0.0);
+std::vector<double> FlowsOnGrid::discount_factors(std::size_t curve) const {
+    std::vector<double> factors;
+    for (const std::size_t row : _rows) {
+        factors.push_back(_memo.factors()[row + curve]);
+    }
+    return factors;
+}
+
+void FlowsOnGrid::moved_values(std::size_t curve, const ZeroShifts& constants, const ZeroShifts& weights,
+                               const std::vector<double>& flow_moves, double* out) const {
+    const std::size_t moves = constants.count();
+    std::vector<double> constant(moves);
+    std::vector<double> weight(moves, 0.0);
+    std::fill(out, out + moves, 0.0);
     for (std::size_t index = 0; index < _flows.size(); ++index) {
         const double held = _amount_times_df(curve, index) * _spread_factors[index];
-        moves.factors(_times[index], factors.data());
-        for (std::size_t move = 0; move < moves.count(); ++move) {
-            out[move] += held * factors[move];
+        const double time = _times[index];
+        constants.shifts(time, constant.data());
+        if (weights.count()) {
+            weights.shifts(time, weight.data());
+        }
+        for (std::size_t move = 0; move < moves; ++move) {
+            const double shift = constant[move] + (weights.count() ? weight[move] * flow_moves[index] : 0.0);
+            out[move] += held * std::exp(-shift * time);
         }
     }
 }

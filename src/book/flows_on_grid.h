@@ -49,9 +49,17 @@ public:
     // Over one curve of the grid.
     double value(std::size_t curve) const;
 
-    // Over one curve of the grid moved by each of `moves`, into `out`
-    // (moves.count() values). A move of 0 gives value(curve), the same bits.
-    void moved_values(std::size_t curve, const ZeroShifts& moves, double* out) const;
+    // Each flow's discount factor on one curve of the grid, and its time in
+    // years from the curves' date.
+    std::vector<double> discount_factors(std::size_t curve) const;
+    const std::vector<double>& times() const { return _times; }
+
+    // Over one curve of the grid with its rates moved, for each move j, by
+    // constants_j(t) + weights_j(t) x flow_moves[i] at the time t of flow i,
+    // into `out` (constants.count() values; weights.count() is the same, or 0
+    // for no part of flow_moves).
+    void moved_values(std::size_t curve, const ZeroShifts& constants, const ZeroShifts& weights,
+                      const std::vector<double>& flow_moves, double* out) const;
 
 private:
     FlowsOnGrid(const LinearInstruments::PayFlows& flows, DiscountMemo& memo, std::int64_t curve_day);

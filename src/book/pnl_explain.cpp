@@ -1,5 +1,6 @@
 #include "book/pnl_explain.h"
 
+#include <cmath>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -58,6 +59,18 @@ double sum_of(const PayFlows& flows, std::size_t count) {
     return total;
 }
 
+// The change of the zero rate at each flow from the aged curve to the later one.
+std::vector<double> rate_moves(const FlowsOnGrid& aged, const FlowsOnGrid& later) {
+    const std::vector<double> from = aged.discount_factors(0);
+    const std::vector<double> to = later.discount_factors(0);
+    std::vector<double> moves;
+    for (std::size_t index = 0; index < from.size(); ++index) {
+        const double time = aged.times()[index];
+        moves.push_back(time > 0 ? std::log(from[index] / to[index]) / time : 0.0);
+    }
+    return moves;
+}
+
 template <typename Inst>
 void value_later(Inst& inst, const std::optional<Earlier>& earlier, const ExplainCurves& curves,
                  const EvaluationContext& ctx1, Memos& memos, ExplainFigures& out, std::size_t row) {
@@ -84,9 +97,11 @@ void value_later(Inst& inst, const std::optional<Earlier>& earlier, const Explai
     out.received[row] = sum_of(earlier->flows, paid);
     out.carry_price[row] = price_at_yield(inst, earlier->yield, ctx1);
     const auto on_aged = FlowsOnGrid::at_spread(flows, memos.aged, day1, earlier->spread);
+    const auto on_later_held = FlowsOnGrid::at_spread(flows, memos.later, day1, earlier->spread);
     out.aged_value[row] = on_aged.value(0);
-    on_aged.moved_values(0, curves.moves, out.moved_values.data() + row * curves.moves.count());
-    out.later_curve_value[row] = FlowsOnGrid::at_spread(flows, memos.later, day1, earlier->spread).value(0);
+    out.later_curve_value[row] = on_later_held.value(0);
+    on_aged.moved_values(0, curves.constants, curves.weights, rate_moves(on_aged, on_later_held),
+                         out.moved_values.data() + row * curves.constants.count());
 }
 
 template <typename Inst>
@@ -157,7 +172,10 @@ ExplainFigures explain_instruments(const InstrumentTable& earlier, const Instrum
     const std::int64_t day0 = Dates::serial_day(ctx0.market_date);
     const std::int64_t day1 = Dates::serial_day(ctx1.market_date);
     const YieldCurves::DiscountGrid aged = curves.earlier.later_by(day1 - day0);
-    ExplainFigures out(earlier.size, curves.moves.count());
+    if (curves.weights.count() && curves.weights.count() != curves.constants.count()) {
+        throw std::invalid_argument("The moves of the aged curve have a weight each, or none");
+    }
+    ExplainFigures out(earlier.size, curves.constants.count());
     on_threads(
         earlier.size, threads,
         [&] { return Memos{DiscountMemo(curves.earlier, day0), DiscountMemo(aged, day1), DiscountMemo(curves.later, day1)}; },

@@ -3,7 +3,8 @@
 // it paid between them, the price of its earlier yield at the later date, and
 // its later flows revalued, the earlier z-spread held, over the earlier zero
 // curve aged to the later date (each rate kept at the same time to the flow),
-// over that curve moved (zero_shifts.h), and over the later zero curve.
+// over that curve moved part of the way to the later one, and over the later
+// zero curve.
 #pragma once
 
 #include <cstddef>
@@ -18,12 +19,15 @@
 
 namespace Book {
 
+// The aged curve's rate at t years moves onto the later curve's by m(t); move
+// j moves it by constants_j(t) + weights_j(t) x m(t) (zero_shifts.h).
 struct ExplainCurves {
     // The zero curve of each snapshot: the first curve of each grid.
     YieldCurves::DiscountGrid earlier;
     YieldCurves::DiscountGrid later;
-    // Moves of the earlier curve aged to the later date.
-    ZeroShifts moves;
+    ZeroShifts constants;
+    // As many as the constants, or none for moves by the constants alone.
+    ZeroShifts weights;
 };
 
 // A column per figure, a row per instrument, per unit of face; NaN where a

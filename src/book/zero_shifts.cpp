@@ -50,9 +50,9 @@ double ZeroShifts::shift(std::size_t move, double years) const {
     return row[upper - 1] + weight * (row[upper] - row[upper - 1]);
 }
 
-void ZeroShifts::factors(double years, double* out) const {
+void ZeroShifts::shifts(double years, double* out) const {
     for (std::size_t move = 0; move < _count; ++move) {
-        out[move] = std::exp(-shift(move, years) * years);
+        out[move] = shift(move, years);
     }
 }
 

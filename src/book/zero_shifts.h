@@ -26,9 +26,8 @@ public:
     // Move `move`'s shift of the rate at `years`.
     double shift(std::size_t move, double years) const;
 
-    // exp(-s(years) x years) of every move, into `out` (count() values): what a
-    // flow's discount factor is multiplied by on each moved curve.
-    void factors(double years, double* out) const;
+    // Every move's shift at `years`, into `out` (count() values).
+    void shifts(double years, double* out) const;
 
 private:
     std::vector<double> _knots;

@@ -37,14 +37,14 @@ double value_at(const LinearInstruments::PayFlows& flows, const Date& date, doub
 
 }  // namespace
 
-// The earlier curve at 4 %, the later at 4.5 %, and the aged earlier curve moved by 0 and by +50 bp: the move of
-// 50 bp takes it onto the later curve.
+// The earlier curve at 4 %, the later at 4.5 %, and the aged earlier curve moved not at all, by the whole move
+// from it to the later curve, and by +50 bp: the last two take it onto the later curve.
 TEST(PnlExplain, FiguresAtBothDatesAndTheFlowsBetweenThem) {
     const InstrumentRows earlier;
     InstrumentRows later;
     later.quote = {0.99, 0.955, 0.99, 0.0445};
     const Book::ExplainCurves curves{flat_curve(market_date, 0.04), flat_curve(later_date, 0.045),
-                                     Book::ZeroShifts({1.0}, {0.0, 0.005})};
+                                     Book::ZeroShifts({1.0}, {0.0, 0.0, 0.005}), Book::ZeroShifts({1.0}, {0.0, 1.0, 0.0})};
     const auto ctx0 = context_on(market_date);
     const auto ctx1 = context_on(later_date);
     const auto figures = Book::explain_instruments(earlier.view(), later.view(), curves, ctx0, ctx1, 2);
@@ -69,8 +69,9 @@ TEST(PnlExplain, FiguresAtBothDatesAndTheFlowsBetweenThem) {
     const auto flows1 = bond1.unit_flows(ctx1);
     EXPECT_NEAR(figures.aged_value[1], value_at(flows1, later_date, 0.04 + spread0), 1e-13);
     EXPECT_NEAR(figures.later_curve_value[1], value_at(flows1, later_date, 0.045 + spread0), 1e-13);
-    EXPECT_EQ(figures.moved_values[2 * 1 + 0], figures.aged_value[1]);
-    EXPECT_NEAR(figures.moved_values[2 * 1 + 1], figures.later_curve_value[1], 1e-13);
+    EXPECT_EQ(figures.moved_values[3 * 1 + 0], figures.aged_value[1]);
+    EXPECT_NEAR(figures.moved_values[3 * 1 + 1], figures.later_curve_value[1], 1e-13);
+    EXPECT_NEAR(figures.moved_values[3 * 1 + 2], figures.later_curve_value[1], 1e-13);
 
     // The market-convention bond paid its coupon of 31 May 2024; both valued, nothing failed.
     EXPECT_GT(figures.received[3], 0.02);
@@ -91,7 +92,7 @@ TEST(PnlExplain, TheSameInstrumentsAtBothDates) {
     const InstrumentRows earlier;
     InstrumentRows later;
     later.kind.pop_back();
-    const Book::ExplainCurves curves{flat_curve(market_date, 0.04), flat_curve(later_date, 0.04), {}};
+    const Book::ExplainCurves curves{flat_curve(market_date, 0.04), flat_curve(later_date, 0.04), {}, {}};
     EXPECT_THROW(Book::explain_instruments(earlier.view(), later.view(), curves, context_on(market_date),
                                            context_on(later_date), 1),
                  std::invalid_argument);

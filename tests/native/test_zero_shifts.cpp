@@ -20,10 +20,10 @@ TEST(ZeroShifts, LinearBetweenKnotsAndFlatBeyond) {
                                             {8.0, 0.00125}, {10.0, 0.0025}, {30.0, 0.0025}}) {
         EXPECT_NEAR(moves.shift(0, at.years), at.steepener, 1e-18) << at.years;
         EXPECT_EQ(moves.shift(1, at.years), 0.01) << at.years;
-        double factors[2];
-        moves.factors(at.years, factors);
-        EXPECT_EQ(factors[0], std::exp(-moves.shift(0, at.years) * at.years));
-        EXPECT_EQ(factors[1], std::exp(-0.01 * at.years));
+        double shifts[2];
+        moves.shifts(at.years, shifts);
+        EXPECT_EQ(shifts[0], moves.shift(0, at.years));
+        EXPECT_EQ(shifts[1], 0.01);
     }
 }
 
