@@ -120,6 +120,23 @@ def test_a_bad_option_is_refused_before_anything_runs(options, message, book_csv
     assert sorted(path.name for path in tmp_path.iterdir()) == ["book.csv"]
 
 
+@pytest.mark.parametrize("options, line", [
+    (["--out", "absent/risk.csv"], "vandrel-risk: --out: no directory absent"),
+    (["--plot", "book.csv/curves.png"], "vandrel-risk: --plot: no directory book.csv"),
+    (["--out", "/proc/risk.csv"], "vandrel-risk: --out: cannot write /proc/risk.csv: No such file or directory"),
+    (["--out", "risk.csv", "--plot", "/proc/curves.png"],
+     "vandrel-risk: --plot: cannot write /proc/curves.png: No such file or directory"),
+])
+def test_an_output_its_directory_cannot_take_is_refused_in_a_line(options, line, book_csv, tmp_path, monkeypatch,
+                                                                  capsys):
+    monkeypatch.chdir(tmp_path)
+    with pytest.raises(SystemExit) as refused:
+        main(arguments("--book", book_csv, *options))
+    # The options are well formed: the usage would only hide the reason.
+    assert refused.value.code == 2 and capsys.readouterr().err.splitlines() == [line]
+    assert sorted(path.name for path in tmp_path.iterdir()) == ["book.csv"]
+
+
 def test_a_market_no_zero_curve_fits_fails_naming_the_instrument_and_why(book_market_table, book_csv, tmp_path,
                                                                          capsys):
     market = book_market_table.copy()
