@@ -11,8 +11,9 @@ Exit status:
   that ends in ``pip install 'vandrel[book]'``, where ``python -m vandrel_book`` raises the
   ImportError that says so);
 - 4 when an output could not be written once the book was valued (the summary is printed);
-- 5 when the Dask scheduler of ``--scheduler`` did not answer within ``--connect-timeout`` seconds,
-  before any input was read.
+- 5 when the Dask scheduler of ``--scheduler`` did not answer, or no worker had joined it, within
+  ``--connect-timeout`` seconds (before any input was read), or when the cluster, a local one too,
+  lost its scheduler or its workers during the valuation.
 
 Every failure is one line on standard error, without a traceback, and leaves none of the outputs:
 each is written to a temporary file in its directory, and all are renamed into place once every
@@ -39,7 +40,7 @@ Run as ``vandrel-risk`` (the installed command) or ``python -m vandrel_book``::
 ``--scheduler ADDRESS``
     Value on a running Dask cluster instead (``tcp://host:8786``), reached before any input is read.
 ``--connect-timeout SECONDS``
-    How long to wait for that scheduler to answer (default 5).
+    How long to wait for that scheduler to answer and have a worker (default 5).
 ``--threads N``
     Native threads each valuing process values on (default: the cores this process may use, and on
     a cluster each worker's share of the cores of its machine).
@@ -69,22 +70,26 @@ Run as ``vandrel-risk`` (the installed command) or ``python -m vandrel_book``::
 ``--version``
     Print the installed version of vandrel and exit.
 
-Options are checked before anything runs: an output suffix other than those above, an output
-whose directory does not exist or takes no new file (the temporary files are made then), a
+Options are checked before anything runs: an output suffix other than those above, a
 negative ``--workers``, a ``--threads`` or ``--partition-size`` below 1, a ``--connect-timeout`` that is not
 positive, tenors that are not tenors or do not increase, ``--key-rate-tenors`` with ``--key-rates
 instruments``, or ``--hedge-subset`` or ``--hedge-instruments`` without key rates stop the command with
-status 2 and its usage.
+status 2 and its usage. Then an output whose directory does not exist or takes no new file (the
+temporary files are made then) stops it with status 2 and a line, ``vandrel-risk: --out: no
+directory results`` or ``vandrel-risk: --plot: cannot write /proc/curves.png: <reason>``.
 """
 
 from __future__ import annotations
 
 import argparse
+import contextlib
 import datetime as dt
 import importlib.metadata
+import logging
 import pathlib
 import sys
-from collections.abc import Sequence
+from collections.abc import Iterator, Sequence
+from typing import NoReturn
 
 from ._words import counted
 from .key_rates import BY_INSTRUMENT, HedgeError, key_rate_tenors
@@ -134,7 +139,8 @@ def _parser() -> argparse.ArgumentParser:
                        help="start a local Dask cluster of this many worker processes (default: value in this process)")
     where.add_argument("--scheduler", help="address of a running Dask scheduler to value on")
     parser.add_argument("--connect-timeout", metavar="SECONDS", type=float, default=CONNECT_TIMEOUT,
-                        help=f"seconds to wait for the scheduler to answer (default {CONNECT_TIMEOUT:g})")
+                        help="seconds to wait for the scheduler to answer and have a worker "
+                        f"(default {CONNECT_TIMEOUT:g})")
     parser.add_argument("--threads", type=int,
                         help="native threads per valuing process (default: its share of the cores)")
     parser.add_argument("--partition-size", type=int,
@@ -169,9 +175,6 @@ def _check_arguments(parser: argparse.ArgumentParser, args: argparse.Namespace) 
         parser.error(f"--out: the table is written as {' or '.join(TABLE_FORMATS)}, not {args.out.name}")
     if args.plot is not None and args.plot.suffix.lower() != ".png":
         parser.error(f"--plot: the plot is written as .png, not {args.plot.name}")
-    for option, path in _outputs(args).items():
-        if not path.parent.is_dir():
-            parser.error(f"{option}: no directory {path.parent}")
     if args.workers < 0 or any(value is not None and value < 1 for value in (args.threads, args.partition_size)):
         parser.error("--workers is 0 or more, --threads and --partition-size 1 or more")
     if not args.connect_timeout > 0:
@@ -194,15 +197,25 @@ def _outputs(args: argparse.Namespace) -> dict[str, pathlib.Path]:
     return {option: path for option, path in (("--out", args.out), ("--plot", args.plot)) if path is not None}
 
 
-def _reserve(parser: argparse.ArgumentParser, args: argparse.Namespace) -> OutputFiles:
+def _reserve(args: argparse.Namespace) -> OutputFiles:
     """The outputs' temporary files, made before anything runs; an output that cannot be made is
-    refused as an option is."""
+    refused in a line."""
     outputs = _outputs(args)
+    for option, path in outputs.items():
+        if not path.parent.is_dir():
+            _refuse_output(option, f"no directory {path.parent}")
     try:
         return OutputFiles(outputs.values())
     except OSError as exc:
         option = next(option for option, path in outputs.items() if str(path) == exc.filename)
-        parser.error(f"{option}: cannot write {exc.filename}: {exc.strerror}")
+        _refuse_output(option, f"cannot write {exc.filename}: {exc.strerror}")
+
+
+def _refuse_output(option: str, reason: str) -> NoReturn:
+    """Exit with status 2 after a line on standard error, without the usage: the option is well
+    formed, the file system does not take it."""
+    print(f"vandrel-risk: {option}: {reason}", file=sys.stderr)
+    raise SystemExit(2)
 
 
 def main(argv: Sequence[str] | None = None) -> int:
@@ -221,13 +234,14 @@ def main(argv: Sequence[str] | None = None) -> int:
     int
         The exit status: 0 when valued (and written), 1 when the curve could not be built or the
         book not hedged, 2 when the inputs were refused, 4 when an output could not be written, 5
-        when the scheduler did not answer.
+        when the scheduler did not answer or had no worker, or the cluster failed during the valuation.
 
     Raises
     ------
     SystemExit
         With status 2 (and the usage on standard error) for options that are missing, malformed or
-        inconsistent; with status 0 for ``--help`` and ``--version``.
+        inconsistent, with status 2 and a line for an output that cannot be made in its directory;
+        with status 0 for ``--help`` and ``--version``.
 
     Examples
     --------
@@ -270,7 +284,7 @@ def main(argv: Sequence[str] | None = None) -> int:
     parser = _parser()
     args = parser.parse_args(argv)
     _check_arguments(parser, args)
-    with _reserve(parser, args) as outputs:
+    with _reserve(args) as outputs, _no_logs():
         try:
             result = run_book(args.market, args.book, args.date, workers=args.workers, scheduler=args.scheduler,
                               partition_size=args.partition_size, progress=not args.no_progress,
@@ -298,6 +312,18 @@ def main(argv: Sequence[str] | None = None) -> int:
     if args.plot is not None:
         print(f"Wrote the plot to {args.plot}")
     return 0
+
+
+@contextlib.contextmanager
+def _no_logs() -> Iterator[None]:
+    """No library's log on standard error while the command runs: Dask logs, with tracebacks, what
+    the command says in its one line (a cluster lost) or what a run recovers from (a task retried)."""
+    previous = logging.root.manager.disable
+    logging.disable(logging.CRITICAL)
+    try:
+        yield
+    finally:
+        logging.disable(previous)
 
 
 def _refused(exc: InputError) -> None:

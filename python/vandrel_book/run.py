@@ -40,15 +40,19 @@ PARTITIONS_PER_SLOT = 4
 """Partitions each task thread of a cluster gets by default, so that every one has work and those
 that finish first take more (see :func:`default_partition_size`)."""
 CONNECT_TIMEOUT = 5.0
-"""Seconds a run waits for a running Dask scheduler to answer before it gives up."""
+"""Seconds a run waits for a running Dask scheduler to answer and have a worker before it gives up."""
 
 
 class ClusterError(RuntimeError):
-    """The running Dask cluster a book is to be valued on cannot be reached: its scheduler did not
-    answer within the time allowed, or its address cannot be used.
+    """The Dask cluster a book is valued on cannot be used or failed.
 
-    Raised by :func:`run_book` (with ``scheduler``) before any input is read; the message names the
-    address and says why, the error of Dask is the cause (``__cause__``).
+    Raised by :func:`run_book` with ``scheduler`` before any input is read when the scheduler did not
+    answer within the time allowed, its address cannot be used or no worker joined it in that time;
+    and on any cluster, a local one too, when Dask loses the scheduler or the workers during the
+    valuation (a connection closed, the client closed, tasks cancelled with the workers that held
+    the market, or tasks whose workers died). The message names the cluster and says why in one
+    line; the error of Dask is the cause (``__cause__``). The valuation's own errors are not
+    turned into it.
     """
 
 
@@ -282,16 +286,58 @@ def value_on_cluster(client: Client, data: MarketData, parts: Sequence[pd.DataFr
 
 @contextlib.contextmanager
 def connected(scheduler: str, timeout: float) -> Iterator[Client]:
-    """A client of the running Dask cluster at ``scheduler``, or ClusterError when its scheduler does
-    not answer within ``timeout`` seconds or the address cannot be used."""
+    """A client of the running Dask cluster at ``scheduler`` with at least one worker.
+
+    Raises ClusterError when its scheduler does not answer within ``timeout`` seconds, the address
+    cannot be used, or no worker has joined it by the end of those seconds."""
     from distributed import Client
 
+    deadline = time.monotonic() + timeout
     try:
         client = Client(scheduler, timeout=timeout)
     except (OSError, ValueError) as exc:
         raise ClusterError(f"the Dask scheduler at {scheduler} cannot be reached: {exc}") from exc
     with client:
+        try:
+            # Dask waits without end for a timeout of 0.
+            client.wait_for_workers(1, timeout=max(deadline - time.monotonic(), 1e-3))
+        except TimeoutError as exc:
+            raise ClusterError(f"the Dask cluster at {scheduler} has no worker: none joined its scheduler "
+                               f"within {timeout:g} s") from exc
+        except OSError as exc:  # the scheduler gone meanwhile
+            raise ClusterError(f"the Dask scheduler at {scheduler} cannot be reached: {_one_line(exc)}") from exc
         yield client
+
+
+def _one_line(exc: BaseException) -> str:
+    return " ".join(str(exc).split())
+
+
+@contextlib.contextmanager
+def cluster_failures(client: Client, where: str) -> Iterator[None]:
+    """Turn Dask's errors that mean the cluster failed into ClusterError; let others through.
+
+    Those are a closed connection, a time-out (no worker to take the market), a task cancelled (its
+    scheduler lost, or the workers that held the market), a task whose workers died, and any error
+    once the client has closed, which it does when it cannot reach its scheduler again. The errors
+    the valuation raises on a worker come back as they are."""
+    from distributed.client import ClosedClientError, FutureCancelledError
+    from distributed.comm import CommClosedError
+    from distributed.scheduler import KilledWorker
+
+    try:
+        yield
+    except FutureCancelledError as exc:
+        raise ClusterError(f"the valuation on {where} failed, its scheduler or workers lost: tasks cancelled "
+                           f"({exc.reason})") from exc
+    except (CommClosedError, TimeoutError, ClosedClientError, KilledWorker) as exc:
+        raise ClusterError(f"the valuation on {where} failed, its scheduler or workers lost: "
+                           f"{type(exc).__name__}: {_one_line(exc)}") from exc
+    except Exception as exc:
+        if client.status not in ("closing", "closed"):
+            raise
+        raise ClusterError(f"the valuation on {where} failed: the client lost its scheduler, could not reach it "
+                           "again and closed") from exc
 
 
 @contextlib.contextmanager
@@ -332,11 +378,12 @@ def value_partitions(data: MarketData, book: Book, partition_size: int | None = 
         else:
             where = f"the cluster at {client.scheduler.address}"
         ready = time.perf_counter()
-        slots = client.nthreads()
-        size = (default_partition_size(len(book.instruments), sum(slots.values())) if partition_size is None
-                else partition_size)
-        parts = instrument_partitions(book, size)
-        units = value_on_cluster(client, data, parts, threads, progress)
+        with cluster_failures(client, where):
+            slots = client.nthreads()
+            size = (default_partition_size(len(book.instruments), sum(slots.values())) if partition_size is None
+                    else partition_size)
+            parts = instrument_partitions(book, size)
+            units = value_on_cluster(client, data, parts, threads, progress)
         valued = time.perf_counter()
     closed = time.perf_counter()
     return units, _run_info(where, len(slots), book, parts, size, ready - started + closed - valued, valued - ready)
@@ -422,7 +469,7 @@ def run_book(market: TableSource, book: TableSource, market_date: dt.date, *, wo
         default the cores this process may use when valuing here, and on a cluster each worker's
         share of the cores of its machine.
     connect_timeout : float, default CONNECT_TIMEOUT
-        Seconds to wait for the ``scheduler`` to answer.
+        Seconds to wait for the ``scheduler`` to answer and have at least one worker.
     scenarios : str, pathlib.Path, pandas.DataFrame or a sequence of them, optional
         Moves of the zero curve to revalue every position over, its z-spread held: built-in ones by
         name (``"parallel_up_100bp"``, ``"steepener_2s10s"``, ...; ``"all"`` for every one) and files
@@ -441,11 +488,12 @@ def run_book(market: TableSource, book: TableSource, market_date: dt.date, *, wo
     ------
     ValueError
         For key rates that are none of the above, tenors that do not increase or without key rates
-        at tenors, a ``hedge_subset`` or ``hedge_instruments`` without key rates, a ``hedge_subset``
-        of no column of the table, a partition size below 1, and fewer than 1 thread.
+        at tenors, a ``hedge_subset`` or ``hedge_instruments`` without key rates, a partition size
+        below 1, and fewer than 1 thread.
     ClusterError
-        When the ``scheduler`` does not answer within ``connect_timeout`` seconds, before the inputs
-        are read.
+        When the ``scheduler`` does not answer, or has no worker, within ``connect_timeout`` seconds,
+        before the inputs are read; and when a cluster, a local one too, loses its scheduler or its
+        workers during the valuation.
     InputError
         Listing every problem of both tables and the scenarios, before anything is computed: a
         book's own column named like a column of the risk table, and a ``group_by`` or

@@ -2,11 +2,14 @@
 summary; a refused input, a bad option, a failure or an output that cannot be written leaves no
 output and says why in a line, with its exit status."""
 
+import contextlib
 import io
+import logging
 import pathlib
 import subprocess
 import sys
 
+import distributed
 import matplotlib.figure
 
 import pandas as pd
@@ -117,6 +120,23 @@ def test_a_bad_option_is_refused_before_anything_runs(options, message, book_csv
     assert sorted(path.name for path in tmp_path.iterdir()) == ["book.csv"]
 
 
+@pytest.mark.parametrize("options, line", [
+    (["--out", "absent/risk.csv"], "vandrel-risk: --out: no directory absent"),
+    (["--plot", "book.csv/curves.png"], "vandrel-risk: --plot: no directory book.csv"),
+    (["--out", "/proc/risk.csv"], "vandrel-risk: --out: cannot write /proc/risk.csv: No such file or directory"),
+    (["--out", "risk.csv", "--plot", "/proc/curves.png"],
+     "vandrel-risk: --plot: cannot write /proc/curves.png: No such file or directory"),
+])
+def test_an_output_its_directory_cannot_take_is_refused_in_a_line(options, line, book_csv, tmp_path, monkeypatch,
+                                                                  capsys):
+    monkeypatch.chdir(tmp_path)
+    with pytest.raises(SystemExit) as refused:
+        main(arguments("--book", book_csv, *options))
+    # The options are well formed: the usage would only hide the reason.
+    assert refused.value.code == 2 and capsys.readouterr().err.splitlines() == [line]
+    assert sorted(path.name for path in tmp_path.iterdir()) == ["book.csv"]
+
+
 def test_a_market_no_zero_curve_fits_fails_naming_the_instrument_and_why(book_market_table, book_csv, tmp_path,
                                                                          capsys):
     market = book_market_table.copy()
@@ -136,13 +156,23 @@ def test_a_market_no_zero_curve_fits_fails_naming_the_instrument_and_why(book_ma
     assert sorted(path.name for path in tmp_path.iterdir()) == ["book.csv", "market.csv"]
 
 
-def test_an_unreachable_scheduler_fails_in_a_line_before_the_inputs_are_read(tmp_path, capsys):
-    # The book does not exist: read first, it would be refused with status 2.
-    status = main(arguments("--book", tmp_path / "absent.csv", "--out", tmp_path / "risk.csv",
-                            "--scheduler", "tcp://127.0.0.1:1", "--connect-timeout", "0.2"))
+@pytest.mark.parametrize("with_scheduler, says", [
+    (False, "the Dask scheduler at {} cannot be reached: "),
+    (True, "the Dask cluster at {} has no worker: none joined its scheduler within 0.2 s"),
+])
+def test_an_unreachable_scheduler_or_one_without_workers_fails_in_a_line_before_the_inputs_are_read(
+        with_scheduler, says, tmp_path, capsys):
+    with contextlib.ExitStack() as stack:
+        address = "tcp://127.0.0.1:1"
+        if with_scheduler:
+            address = stack.enter_context(distributed.LocalCluster(
+                n_workers=0, processes=False, dashboard_address=None, silence_logs=logging.ERROR)).scheduler_address
+        # The book does not exist: read first, it would be refused with status 2.
+        status = main(arguments("--book", tmp_path / "absent.csv", "--out", tmp_path / "risk.csv",
+                                "--scheduler", address, "--connect-timeout", "0.2"))
     assert status == 5
     [line] = capsys.readouterr().err.splitlines()
-    assert line.startswith("vandrel-risk: the Dask scheduler at tcp://127.0.0.1:1 cannot be reached: ")
+    assert line.startswith("vandrel-risk: " + says.format(address))
     assert list(tmp_path.iterdir()) == []
 
 
