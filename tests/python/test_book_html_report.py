@@ -3,15 +3,14 @@ opens a small page from its file. It must render every table and figure, show th
 as text, fetch nothing but the page and log nothing, keep a wide table in its own scroll box at a
 laptop's 1366x768, and print."""
 
-import shutil
-
 import numpy as np
 import pandas as pd
 import pytest
 from matplotlib.figure import Figure as PlotFigure
-from playwright.sync_api import sync_playwright
 
 from vandrel_book.html_report import Figure, Section, Table, figure_png, report_page
+
+pytestmark = pytest.mark.browser
 
 # Were it markup, the script would run and retitle the page.
 MARKUP = '<script>document.title = "ran"</script> & <b>co</b>'
@@ -43,38 +42,9 @@ def page_file(tmp_path_factory):
     return path
 
 
-@pytest.fixture(scope="module")
-def browser():
-    chromium = shutil.which("chromium")
-    assert chromium is not None, "no chromium on the PATH: scripts/setup.sh installs Debian's"
-    with sync_playwright() as playwright:
-        browser = playwright.chromium.launch(executable_path=chromium, args=["--no-sandbox"])
-        yield browser
-        browser.close()
-
-
 @pytest.fixture
-def opened(browser, page_file):
-    """The page at 1366x768, and what it logged as a warning or error, raised, or asked for besides
-    itself (each request other than the page's own is refused)."""
-    context = browser.new_context(viewport={"width": 1366, "height": 768})
-    page = context.new_page()
-    trouble = []
-    page.on("console", lambda message: trouble.append(f"console {message.type}: {message.text}")
-            if message.type in ("error", "warning") else None)
-    page.on("pageerror", lambda error: trouble.append(f"page error: {error}"))
-
-    def only_the_page(route):
-        if route.request.url == page_file.as_uri():
-            route.continue_()
-        else:
-            trouble.append(f"request: {route.request.url}")
-            route.abort()
-
-    context.route("**/*", only_the_page)
-    page.goto(page_file.as_uri())
-    yield page, trouble
-    context.close()
+def opened(open_page, page_file):
+    return open_page(page_file)
 
 
 def texts(page, selector):
