@@ -2,7 +2,8 @@
 figures as PNG data in their ``img`` tags, no script, nothing fetched. It opens from a file, offline,
 and prints: on screen its text keeps to a readable column, a wide table scrolls in its own box and
 a figure shrinks to the column; on paper the boxes open, rows and figures stay whole on a page and
-the colours go.
+the colours go. A table wider than the paper is cut at its edge there: a page meant for print shows
+the columns to read, and leaves the rest to the table's file.
 
 The page is built from parts already computed: :class:`Section` objects of paragraphs,
 :class:`Table` and :class:`Figure` objects; every text of theirs is escaped, so it shows as written.
