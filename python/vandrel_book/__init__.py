@@ -10,7 +10,11 @@ or, from the shell, ``vandrel-risk --market market.csv --book book.parquet --dat
 table gains a key-rate DV01 column per fixed tenor (3M to 30Y; ``"instruments"``: one per curve
 instrument instead), and the result the book's hedge in chosen curve instruments, by least squares
 when fewer than the key rates (``hedge_subset=("kind", "bond")``, ``--hedge-subset kind=bond``: of
-some positions only); see ``key_rates``.
+some positions only); see ``key_rates``. With ``scenarios=`` (``--scenarios``) every position is
+revalued over curve scenarios (``scenarios``); with ``group_by=`` (``--group-by desk``) the totals,
+key rates, hedges and scenarios come by group of the book's own columns too (``groups``);
+``explain_book`` (``vandrel-risk explain``) explains the P&L between two snapshots (``explain``);
+``--out-dir`` writes every table, ``summary.json``, the figures and a report (``run_files``).
 
 Market: one row per curve instrument (CSV, Parquet or DataFrame)::
 

@@ -1,4 +1,6 @@
-"""vandrel-risk: value a book against a market snapshot and write the risk table and a plot.
+"""vandrel-risk: value a book against a market snapshot and write the risk table, a plot and a
+directory of every table, a summary and a report; ``vandrel-risk explain``: explain its P&L between
+two snapshots.
 
 Exit status:
 
@@ -24,7 +26,12 @@ Run as ``vandrel-risk`` (the installed command) or ``python -m vandrel_book``::
     vandrel-risk --market MARKET --book BOOK --date YYYY-MM-DD [--out OUT] [--plot PLOT]
                  [--workers N | --scheduler ADDRESS [--connect-timeout SECONDS]] [--threads N]
                  [--partition-size N] [--key-rates [tenors|instruments]] [--key-rate-tenors T,T,...]
-                 [--hedge-instruments ID [ID ...]] [--hedge-subset COLUMN=VALUE] [--no-progress]
+                 [--hedge-instruments ID [ID ...]] [--hedge-subset COLUMN=VALUE]
+                 [--scenarios NAME|FILE,...] [--group-by COLUMN,...] [--out-dir DIR [--format csv]]
+                 [--no-progress]
+    vandrel-risk explain --from-market MARKET --from-date YYYY-MM-DD --to-market MARKET
+                 --to-date YYYY-MM-DD --book BOOK [--tenors T,T,...] [--group-by COLUMN,...]
+                 [--threads N] [--out-dir DIR [--format csv]]
     vandrel-risk --version
 
 ``--market`` and ``--book``
@@ -62,11 +69,22 @@ Run as ``vandrel-risk`` (the installed command) or ``python -m vandrel_book``::
     With key rates, the market ids of the curve instruments to hedge in: exactly when as many as the
     key rates, by least squares when fewer (the residual shown).
 ``--hedge-subset COLUMN=VALUE``
-    With key rates, hedge only the positions whose table column reads VALUE (e.g. ``kind=bond``).
+    With key rates, hedge only the positions whose table column reads VALUE (e.g. ``kind=bond``, or
+    a column of the book's own, ``desk=rates``).
+``--scenarios NAME|FILE,...``
+    Revalue every position over each scenario's curve, its z-spread held, beside the DV01 and
+    convexity estimate: built-in scenarios by name (``all`` for every one) and files of scenarios
+    (see :mod:`vandrel_book.scenarios`).
+``--group-by COLUMN,...``
+    Totals, DV01 by maturity, key rates, hedges and scenario P&L of each group of positions by these
+    columns of the book's own (or ``kind``, ``instrument_id``), besides the whole book's.
+``--out-dir DIR``
+    Write every table (Parquet; CSV with ``--format csv``), ``summary.json``, the figures and
+    ``report.html`` to DIR, whole or not at all (see :mod:`vandrel_book.run_files`).
 ``--no-progress``
     Say nothing on standard error while the run goes. By default it says when a cluster starts and
     how long that took, and how far the valuation got: a bar on a terminal, otherwise (a log, a
-    pipe) a line every 10 s with the positions valued and the rate.
+    pipe) a line every 10 s with the instruments valued and the rate.
 ``--version``
     Print the installed version of vandrel and exit.
 
@@ -77,6 +95,13 @@ instruments``, or ``--hedge-subset`` or ``--hedge-instruments`` without key rate
 status 2 and its usage. Then an output whose directory does not exist or takes no new file (the
 temporary files are made then) stops it with status 2 and a line, ``vandrel-risk: --out: no
 directory results`` or ``vandrel-risk: --plot: cannot write /proc/curves.png: <reason>``.
+
+``vandrel-risk explain`` values the book against the earlier market (``--from-market``,
+``--from-date``) and the later one (``--to-market``, ``--to-date``) and splits each position's P&L
+into carry, roll-down, the curve's parts (parallel and by key tenor, ``--tenors``), the spread and a
+residual (see :mod:`vandrel_book.explain`), prints the book's and each group's, and with
+``--out-dir`` writes its tables, ``summary.json``, a figure and ``report.html``. Its exit statuses
+are the command's: 0, 1 (a curve that cannot be built), 2 (inputs or options refused), 4.
 """
 
 from __future__ import annotations

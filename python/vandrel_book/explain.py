@@ -54,7 +54,11 @@ from .schema import Book, InputError, Market, Problem, TableSource, load_snapsho
 from .valuation import available_cores, book_columns, calendar_rules
 
 _EPOCH = dt.date(1970, 1, 1)
-EXPLAINED, MATURED, GONE, NEW, FAILED = "explained", "matured", "gone", "new", "failed"
+EXPLAINED = "explained"
+MATURED = "matured"
+GONE = "gone"
+NEW = "new"
+FAILED = "failed"
 # What a position was worth at each date and its face stay in the table whatever its status.
 MARKED = ("face_money", "value0_money", "value1_money")
 

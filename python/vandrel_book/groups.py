@@ -19,7 +19,8 @@ from .schema import Book, Problem
 from .valuation import TABLE_COLUMNS, book_columns
 
 SCOPE = "scope"
-BOOK, GROUP = "book", "group"
+BOOK = "book"
+GROUP = "group"
 GROUPABLE = ("kind", "instrument_id")
 """The risk table's own columns positions can be grouped by, beside the book's own columns."""
 

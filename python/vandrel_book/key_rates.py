@@ -54,7 +54,8 @@ SOLVER_NOISE = 1e-9
 """The zero curve's bootstrap reprices each instrument to within this, per unit of face."""
 SUM_RELATIVE_TOLERANCE = 1e-5
 COLUMN_PREFIX = "krd_"
-UNIT, MONEY = "_unit", "_money"
+UNIT = "_unit"
+MONEY = "_money"
 KEY_RATE_TENORS = ("3M", "6M", "1Y", "2Y", "3Y", "5Y", "7Y", "10Y", "20Y", "30Y")
 """The fixed tenors of the key rates by default."""
 BY_INSTRUMENT = "instruments"
