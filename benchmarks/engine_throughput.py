@@ -36,6 +36,13 @@ Parts (in this order; --only and --skip choose them by name; all but callgrind b
   (``book_table`` over the concatenated per-unit tables), in this process on two threads and on a
   local cluster of two worker processes (one thread each, started once by ``run.local_cluster``, its
   start not timed), with and without key rates, --million-rounds times each.
+- ``scenarios``: twenty scenarios over the book (the eleven built-in ones and nine of a table:
+  parallel moves of 10, 75 and 150 bp either way, twists of the 2s30s and a bear steepener): the
+  curves with key rates and the twenty scenario rebuilds built (timed), then the book valued as
+  ``run_book`` values it to its risk table and its scenario P&L and totals by kind ready
+  (``value_partitions``, ``book_table``, ``scenarios.scenario_result``), in this process on two
+  threads and on two worker processes, beside the same without scenarios, --million-rounds times
+  each.
 - ``command``: ``vandrel-risk --key-rates`` from a Parquet book of --positions positions to the
   written Parquet table, timed from the command's start to its exit, with the run's own step
   timings (its summary's ``Run:`` line) and the wall clock of each step (``benchmarks/command_steps.py``
@@ -86,13 +93,15 @@ import pandas as pd
 import psutil
 
 import vandrel_book
+from vandrel import core
 from vandrel import date as vd
 from vandrel import rates
 from vandrel_book import _engine, build_curves, evaluation_context, generate_book, load_inputs, market_data
 from vandrel_book.market import MarketData
 from vandrel_book.run import instrument_partitions, local_cluster, value_partitions
-from vandrel_book.schema import Book
-from vandrel_book.valuation import book_table, calendar_rules, engine_columns, unit_table
+from vandrel_book.scenarios import ALL, Scenarios, load_scenarios, scenario_result
+from vandrel_book.schema import Book, Market
+from vandrel_book.valuation import book_table, calendar_rules, engine_columns, scenario_units, unit_table
 
 from command_steps import COMMAND_STEPS, RUN_STEPS
 
@@ -168,6 +177,8 @@ class Setup:
     keyed: MarketData
     plain: MarketData
     seconds_curves: dict[str, float]
+    market: Market
+    ctx: core.EvaluationContext
 
 
 def market_both_ways(market_table: str | pathlib.Path | pd.DataFrame, positions: int) -> Setup:
@@ -181,7 +192,7 @@ def market_both_ways(market_table: str | pathlib.Path | pd.DataFrame, positions:
         built[label] = market_data(build_curves(market, ctx, key_rates)[0])
         seconds[label] = time.perf_counter() - started
     return Setup(checked, instrument_partitions(checked), built["with key rates"], built["without key rates"],
-                 seconds)
+                 seconds, market, ctx)
 
 
 @dataclasses.dataclass
@@ -454,14 +465,18 @@ class Valued:
     cpu: float
 
 
-def value_book(book: Book, data: MarketData, client: Client | None) -> Valued:
-    """The book valued as run_book values it once the curves are built, to the table ready: on the
-    cluster of ``client``, or in this process on two threads."""
+def value_book(book: Book, data: MarketData, client: Client | None, scenarios: Scenarios | None = None) -> Valued:
+    """The book valued as run_book values it once the curves are built, to the table (and with
+    scenarios their P&L and totals by kind) ready: on the cluster of ``client``, or in this process on
+    two threads."""
     worker_cpu = (lambda: sum(client.run(_cpu_seconds).values())) if client else (lambda: 0.0)
     started, cpu, workers = time.perf_counter(), time.process_time(), worker_cpu()
     units, info = value_partitions(data, book, client=client, threads=None if client else 2)
     joined = time.perf_counter()
-    book_table(book.positions, book.instruments, pd.concat(units), data)
+    all_units = pd.concat(units)
+    table = book_table(book.positions, book.instruments, all_units, data)
+    if scenarios is not None:
+        scenario_result(table.reset_index(drop=True), scenario_units(book.positions, all_units), scenarios, ["kind"])
     done = time.perf_counter()
     return Valued(info.partitions, info.seconds_valuation, done - joined, done - started,
                   time.process_time() - cpu + worker_cpu() - workers)
@@ -491,6 +506,40 @@ def part_million(setup: Setup, args: argparse.Namespace, folder: pathlib.Path) -
             print(million_line("2 worker processes", label, runs)
                   + f" (this process and the workers); this process and its workers peaked at "
                   f"{memory.peak / 2**30:.2f} GiB (workers now {workers / 2**30:.2f} GiB); load average now {load()}")
+
+
+TABLE_SCENARIOS = pd.DataFrame(
+    [(f"parallel_{way}_{size}bp", "1Y", sign * size) for size in (10, 75, 150) for way, sign in (("up", 1), ("down", -1))]
+    + [("twist_2s30s_up", "2Y", -20), ("twist_2s30s_up", "30Y", 20), ("twist_2s30s_down", "2Y", 20),
+       ("twist_2s30s_down", "30Y", -20), ("bear_steepener", "2Y", 10), ("bear_steepener", "10Y", 40),
+       ("bear_steepener", "30Y", 60)], columns=["scenario", "tenor", "shift_bp"])
+
+
+def part_scenarios(setup: Setup, args: argparse.Namespace, folder: pathlib.Path) -> None:
+    book = setup.book
+    scenarios = load_scenarios([ALL, TABLE_SCENARIOS])
+    started = time.perf_counter()
+    with_scenarios = market_data(build_curves(setup.market, setup.ctx, True, scenarios)[0])
+    built = time.perf_counter() - started
+    print(f"{len(scenarios.names)} scenarios over {len(book.positions):,} positions holding "
+          f"{len(book.instruments):,} distinct instruments; curves with key rates and the scenarios "
+          f"({with_scenarios.discount_factors.shape[0]} curves) built in {built:.2f} s "
+          f"(without the scenarios {setup.seconds_curves['with key rates']:.2f} s):")
+    markets = (("with key rates and 20 scenarios", with_scenarios, scenarios), ("with key rates", setup.keyed, None))
+
+    def line(where: str, label: str, runs: Sequence[Valued]) -> str:
+        return (f"  {where}, {label}: curves built to the table and scenario P&L ready "
+                f"{spread([run.total for run in runs])} s: valuation {median_of([run.engine for run in runs]):.2f} s, "
+                f"join and scenario tables {median_of([run.join for run in runs]):.2f} s; "
+                f"{median_of([run.cpu for run in runs]):.1f} CPU s; load average now {load()}")
+
+    for label, data, moves in markets:
+        print(line("in this process, 2 threads", label,
+                   [value_book(book, data, None, moves) for _ in range(args.million_rounds)]))
+    with local_cluster(2) as client:
+        for label, data, moves in markets:
+            print(line("2 worker processes", label,
+                       [value_book(book, data, client, moves) for _ in range(args.million_rounds)]))
 
 
 _RUN_LINE = re.compile(r"Run: .*?; ([\d.]+) s in all: inputs ([\d.]+) s, curves ([\d.]+) s(?:, cluster start and "
@@ -636,8 +685,8 @@ def part_callgrind(setup: Setup, args: argparse.Namespace, folder: pathlib.Path)
 
 
 PARTS: dict[str, Callable[[Setup, argparse.Namespace, pathlib.Path], None]] = {
-    "core": part_core, "curves": part_curves, "threads": part_threads, "million": part_million, "command": part_command,
-    "callgrind": part_callgrind, "memory": part_memory}
+    "core": part_core, "curves": part_curves, "threads": part_threads, "million": part_million,
+    "scenarios": part_scenarios, "command": part_command, "callgrind": part_callgrind, "memory": part_memory}
 
 
 def main() -> None:
