@@ -8,7 +8,7 @@ import pandas as pd
 import pytest
 
 from conftest import BOOK_DATE, BOOK_MARKET, book_table
-from vandrel_book import InputError, run_book
+from vandrel_book import CurveError, InputError, run_book
 from vandrel_book.scenarios import ALL, BUILT_IN, load_scenarios
 
 ONE_BP = pd.DataFrame({"scenario": ["up_1bp", "down_1bp"], "tenor": ["1Y", "1Y"], "shift_bp": [1.0, -1.0]})
@@ -129,3 +129,9 @@ def test_a_subset_of_a_books_own_column_is_hedged():
     result = run_book(BOOK_MARKET, desk_book(), BOOK_DATE, key_rates=True, hedge_subset=("trader", "A"))
     chosen = result.table["trader"].eq("A") & result.table["error"].isna()
     assert result.hedge.positions == int(chosen.sum())
+
+
+def test_a_scenario_whose_curve_cannot_be_built_is_named():
+    crash = pd.DataFrame({"scenario": ["crash"], "tenor": ["1Y"], "shift_bp": [-9000]})
+    with pytest.raises(CurveError, match="cannot be rebuilt for the scenario 'crash'"):
+        run_book(BOOK_MARKET, desk_book(), BOOK_DATE, scenarios=crash)
