@@ -357,10 +357,10 @@ class CurveError(RuntimeError):
     """The zero curve could not be built from the market: nothing can be valued.
 
     Raised by :func:`build_curves` (and so :func:`run_book`) when the bootstrap of the zero curve, of
-    one of its shocked copies or of a key-rate rebuild fails. The message names the market and, for
-    the zero curve, the instrument that stops its bootstrap (id, row, quote and quote type) and why
-    in words (:func:`failing_instrument`), then the library's error with its notes; the library's
-    exception is the cause (``__cause__``).
+    one of its shocked copies or of a key-rate rebuild fails. The message names the market, the
+    curve, and the instrument that stops its bootstrap (id, row, quote and quote type, and the rate
+    a shocked copy or rebuild moved it to) and why in words (:func:`failing_instrument`), then the
+    library's error with its notes; the library's exception is the cause (``__cause__``).
     """
 
 
@@ -426,18 +426,24 @@ def build_curves(market: Market, ctx: core.EvaluationContext, key_rates: KeyRate
     try:
         _calibrate(zero, ctx)
     except (RuntimeError, ValueError) as exc:
-        where = failing_instrument(market, ctx)
         raise CurveError(f"the zero curve cannot be built from {market.source}: "
-                         + (f"{where} (the library: {error_text(exc)})" if where else error_text(exc))) from exc
+                         + _named_failure(failing_instrument(market, ctx), exc)) from exc
     try:
         for shock in RISK_SHOCKS:
             _calibrate(risk._get_parallel_curve(shock, ctx), ctx)
     except (RuntimeError, ValueError) as exc:
+        where = failing_instrument(market, ctx, [shock] * len(instruments))
         raise CurveError(f"the zero curve of {market.source} cannot be built with its rates moved by {shock:+.4%}: "
-                         f"{error_text(exc)}") from exc
+                         + _named_failure(where, exc)) from exc
     rebuilt = None if key_rates is False else _key_rate_curves(market, ctx, tenors)
     nss, fit = fit_nss(instruments, ctx, nss_starts(instruments, ctx))
     return Curves(ctx, zero, risk, nss, rebuilt), fit
+
+
+def _named_failure(where: str, exc: BaseException) -> str:
+    """The instrument that stops a bootstrap and why, then the library's error; the error alone
+    when no instrument is found."""
+    return f"{where} (the library: {error_text(exc)})" if where else error_text(exc)
 
 
 def _zero_curve(instruments: Sequence[Instrument], ctx: core.EvaluationContext) -> rates.ZeroCurve:
@@ -460,9 +466,13 @@ def _pillar_factors(curve: rates.ZeroCurve) -> dict[dt.date, float]:
     return curve.__getstate__()[-1]
 
 
-def failing_instrument(market: Market, ctx: core.EvaluationContext) -> str:
-    """Which instrument stops the bootstrap of the market's zero curve, and why in words; "" when
-    every curve over the first instruments in maturity order builds.
+def failing_instrument(market: Market, ctx: core.EvaluationContext, shifts: Sequence[float] | None = None) -> str:
+    """Which instrument stops the bootstrap of the market's zero curve, and why in words.
+
+    Returns "" when every curve over the first instruments in maturity order builds. With
+    ``shifts``, of the zero curve with the rates moved as a shocked copy or a key-rate rebuild moves
+    them: each instrument re-quoted as ``RATE`` at its own rate (a bill's discount rate, a bond's
+    yield) plus its shift; an instrument whose quote gives no rate to move stops it first.
 
     The zero curves over the first k instruments in maturity order are built for the k that
     bisect them: the bootstrap solves the instruments in that order, so the first that fails is
@@ -478,24 +488,35 @@ def failing_instrument(market: Market, ctx: core.EvaluationContext) -> str:
         The validated market whose zero curve failed.
     ctx : vandrel.core.EvaluationContext
         The run's context.
+    shifts : Sequence[float], optional
+        By how much each instrument's rate moves (decimal), one per row of the market in its order.
 
     Returns
     -------
     str
-        ``"instrument '<id>' (<source> row <n>), quoted <quote type> <quote>: <why>"``, or ``""``.
+        ``"instrument '<id>' (<source> row <n>), quoted <quote type> <quote>[, moved to RATE <rate>]:
+        <why>"``, or ``""``.
     """
     rows = market.instruments.reset_index(drop=True)
     order = rows["maturity_date"].sort_values(kind="stable").index.to_list()
     instruments = [make_instrument(terms) for terms in rows.to_dict("records")]
+    moved: dict[int, float] = {}
+
+    def named(row: int) -> str:
+        terms = rows.loc[row]
+        return (f"instrument {echo(terms['id'])} ({market.source} row {row + 1}), quoted {terms['quote_type']} "
+                f"{terms['quote']:.10g}" + (f", moved to RATE {moved[row]:.10g}" if row in moved else ""))
+
+    for row, shift in enumerate(() if shifts is None else shifts):
+        rate = _rate_or_nan(instruments[row], ctx) + shift
+        if not math.isfinite(rate):
+            return f"{named(row)}: its quote gives no rate to move: {_why_no_rate(instruments[row], ctx)}"
+        moved[row] = rate
+        instruments[row]._set_quote(rate, rates.QuoteType.RATE)
     failing = bisect.bisect_left(range(1, len(order) + 1), True,
                                  key=lambda k: _fails([instruments[row] for row in order[:k]], ctx))
     if failing == len(order):
         return ""
-    def named(row: int) -> str:
-        terms = rows.loc[row]
-        return (f"instrument {echo(terms['id'])} ({market.source} row {row + 1}), quoted {terms['quote_type']} "
-                f"{terms['quote']:.10g}")
-
     if not failing:
         return f"{named(order[0])}: {_why_unrepriced(instruments[order[0]], None, ctx)}"
     before = _zero_curve([instruments[row] for row in order[:failing]], ctx)
@@ -509,6 +530,22 @@ def failing_instrument(market: Market, ctx: core.EvaluationContext) -> str:
         why += (f"; the discount factor {last:.6g} on {last_day}, which {named(order[failing - 1])} needs, is "
                 f"itself above the {previous:.6g} before it")
     return why
+
+
+def _rate_or_nan(instrument: Instrument, ctx: core.EvaluationContext) -> float:
+    # A rate the library cannot find is an error or, for some bills, not a finite number.
+    try:
+        return _rate(instrument, ctx)
+    except (RuntimeError, ValueError):
+        return math.nan
+
+
+def _why_no_rate(instrument: Instrument, ctx: core.EvaluationContext) -> str:
+    """Why no rate gives the instrument's quoted price."""
+    if instrument._get_settlement_date(ctx) >= instrument.maturity_date:
+        # Its one flow is paid on the day it settles, whatever the rate.
+        return f"it settles on its maturity date {instrument.maturity_date}, where its price is the same at every rate"
+    return "no discount rate or yield gives its price"
 
 
 def _why_unrepriced(instrument: Instrument, before: rates.ZeroCurve | None, ctx: core.EvaluationContext) -> str:
@@ -542,15 +579,19 @@ def _why_unrepriced(instrument: Instrument, before: rates.ZeroCurve | None, ctx:
 
 def _key_rate_curves(market: Market, ctx: core.EvaluationContext, tenors: Sequence[str] | None) -> KeyRateCurves:
     rebuilt = KeyRateCurves.rebuild(market.instruments.to_dict("records"), ctx, tenors)
-    for label, down, up in zip(rebuilt.labels, rebuilt.down, rebuilt.up):
-        try:
-            _calibrate(down, ctx)
-            _calibrate(up, ctx)
-        except (RuntimeError, ValueError) as exc:
-            shifted = (f"the rate of its {label} instrument moved" if tenors is None else
-                       f"its rates shifted by the {label} key rate")
-            raise CurveError(f"the zero curve of {market.source} cannot be rebuilt with {shifted} by 1 bp: "
-                             f"{error_text(exc)}") from exc
+    # The rebuilds' weights are by instrument in maturity order, the rows' in market order.
+    by_maturity = np.argsort(market.instruments["maturity_date"].to_numpy(), kind="stable")
+    for label, weights, down, up in zip(rebuilt.labels, rebuilt.weights, rebuilt.down, rebuilt.up):
+        for bp, curve in ((-1, down), (1, up)):
+            try:
+                _calibrate(curve, ctx)
+            except (RuntimeError, ValueError) as exc:
+                shifted = (f"the rate of its {label} instrument moved" if tenors is None else
+                           f"its rates shifted by the {label} key rate")
+                shifts = np.empty(len(by_maturity))
+                shifts[by_maturity] = bp * SHOCK * weights
+                raise CurveError(f"the zero curve of {market.source} cannot be rebuilt with {shifted} by {bp:+d} bp: "
+                                 + _named_failure(failing_instrument(market, ctx, shifts.tolist()), exc)) from exc
     return rebuilt
 
 

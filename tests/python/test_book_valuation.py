@@ -193,6 +193,17 @@ def test_an_error_reads_as_its_reason_and_the_librarys_notes(exc, text):
     assert error_text(exc) == text
 
 
+def edited_market(edits):
+    """The example market with these cells changed, checked, and the context of a book on a bill
+    no edit changes."""
+    market = example_market()
+    for (row, column), value in edits.items():
+        market.loc[row, column] = pd.Timestamp(value) if column == "maturity_date" else value
+    checked, book = load_inputs(market, pd.DataFrame({"position_id": ["P1"], "instrument_id": ["B 05/23/24"],
+                                                      "face": [1.0]}), BOOK_DATE)
+    return checked, evaluation_context(checked, book, BOOK_DATE)
+
+
 @pytest.mark.parametrize("edits, where, why", [
     # The ten-year bond at a 95 % yield: worth less than its coupons before the last pillar.
     ({(18, "quote"): 0.95, (18, "quote_type"): "RATE"},
@@ -211,14 +222,35 @@ def test_an_error_reads_as_its_reason_and_the_librarys_notes(exc, text):
      "the quote is outside what the instrument's terms allow: it gives a price of -0.001775"),
 ])
 def test_a_zero_curve_that_cannot_be_built_names_the_instrument_and_why(edits, where, why):
-    market = example_market()
-    for (row, column), value in edits.items():
-        market.loc[row, column] = pd.Timestamp(value) if column == "maturity_date" else value
-    checked, book = load_inputs(market, pd.DataFrame({"position_id": ["P1"], "instrument_id": ["B 04/25/24"],
-                                                      "face": [1.0]}), BOOK_DATE)
+    checked, ctx = edited_market(edits)
     with pytest.raises(CurveError) as failed:
-        build_curves(checked, evaluation_context(checked, book, BOOK_DATE))
+        build_curves(checked, ctx)
     message = str(failed.value)
     assert message.startswith(f"the zero curve cannot be built from market: {where}") and why in message
     assert message.endswith("(the library: Solver did not converge after 1000000.000000 iterations)")
     assert isinstance(failed.value.__cause__, RuntimeError)
+
+
+@pytest.mark.parametrize("edits, key_rates, failing", [
+    # A bill that settles on the day it matures (T+1 over Good Friday), quoted at its price there: its
+    # zero curve builds, but the shocked copies re-quote it by a rate its price does not give.
+    ({(0, "maturity_date"): "2024-04-01", (0, "quote"): 1.0, (0, "quote_type"): "PRICE"}, False,
+     "built with its rates moved by +0.0100%: instrument 'B 04/25/24' (market row 1), quoted PRICE 1: its quote "
+     "gives no rate to move: it settles on its maturity date 2024-04-01, where its price is the same at every rate"),
+    # The 30-year bond priced at the edge of what the bootstrap's search finds: a basis point up, on every
+    # rate or on those the 30Y key rate moves, and it no longer does.
+    ({(24, "quote"): 0.6669}, False,
+     "built with its rates moved by +0.0100%: instrument 'T 4.125 08/15/53' (market row 25), quoted CLEAN_PRICE "
+     "0.6669, moved to RATE 0.06754388879: a discount factor at its maturity 2053-08-15 between 0 and 0.293567"),
+    ({(24, "quote"): 0.6672}, True,
+     "rebuilt with its rates shifted by the 30Y key rate by +1 bp: instrument 'T 4.125 08/15/53' (market row 25), "
+     "quoted CLEAN_PRICE 0.6672, moved to RATE 0.06750584131: a discount factor at its maturity 2053-08-15 between 0 "
+     "and 0.293379"),
+])
+def test_a_zero_curve_that_builds_but_not_moved_names_the_instrument_and_why(edits, key_rates, failing):
+    checked, ctx = edited_market(edits)
+    with pytest.raises(CurveError) as failed:
+        build_curves(checked, ctx, key_rates)
+    message = str(failed.value)
+    assert message.startswith(f"the zero curve of market cannot be {failing}")
+    assert message.endswith("(the library: Solver did not converge after 1000000.000000 iterations)")
