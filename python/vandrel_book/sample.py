@@ -131,9 +131,9 @@ def _pool(market_years: np.ndarray, market_yields: np.ndarray, size: int, market
     # The shortest original term that reaches the maturity, or the next one.
     term = np.minimum(np.searchsorted(BOND_TERMS_YEARS * 365, days) + rng.integers(0, 2, size),
                       len(BOND_TERMS_YEARS) - 1)
-    bond_years = BOND_TERMS_YEARS[term]
+    bond_months = (BOND_TERMS_YEARS[term] * 12).astype("timedelta64[M]")
     issue = np.where(bill, maturity - bill_weeks * 7 * _DAY,
-                     (maturity.astype("datetime64[M]") - bond_years * 12).astype("datetime64[D]")
+                     (maturity.astype("datetime64[M]") - bond_months).astype("datetime64[D]")
                      + (maturity - maturity.astype("datetime64[M]").astype("datetime64[D]")))
     level = np.interp(days / 365.25, market_years, market_yields)
     quote = np.round(level + rng.normal(0.0, 0.0003, size), 5)
