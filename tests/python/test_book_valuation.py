@@ -1,5 +1,6 @@
 """The risk table against direct calls of the library, failures kept on their rows, shared
-valuations, the NSS fit from several starts, and partitions valued as pure functions."""
+valuations, the NSS fit from several starts and the converged fits it refuses, curves that cannot be
+built named by the instrument that stops them, and partitions valued as pure functions."""
 
 import dataclasses
 import datetime as dt
@@ -12,7 +13,7 @@ from conftest import BOOK_DATE, BOOK_MARKET, BOOK_ROWS, book_table
 from vandrel import rates
 from vandrel_book import (CurveError, build_curves, evaluation_context, example_market, load_inputs, market_data,
                           partitions, value_partition)
-from vandrel_book.market import NSS_PRICE_ERROR_LIMIT, error_text, fit_nss, make_instrument, nss_starts
+from vandrel_book.market import NSS_PRICE_ERROR_LIMIT, _unusable, error_text, fit_nss, make_instrument, nss_starts
 from vandrel_book.report import dv01_by_bucket, totals
 
 MATURED = "P7"
@@ -136,6 +137,21 @@ def test_an_nss_fit_that_misses_the_prices_is_refused_with_its_reason(valued):
     assert fit.parameters is None or (min(fit.parameters[4:]) > 0 and fit.rms_price_error <= NSS_PRICE_ERROR_LIMIT)
     assert (curves.nss is None) == (fit.parameters is None)
     assert any("unusable fit" in failure for failure in fit.failures)
+
+
+@pytest.mark.parametrize("taus, rms_price_error, reason", [
+    ((-1.0, 5.0), 0.001, "the decay time tau1 is -1, not positive"),
+    ((1.0, 0.0), 0.001, "the decay time tau2 is 0, not positive"),
+    # A negative decay time is named before a price error of any size.
+    ((1.0, -0.5), 0.3, "the decay time tau2 is -0.5, not positive"),
+    ((1.0, 5.0), 0.2345, "RMS price error 23.45 per 100 of face, above 1"),
+    ((1.0, 5.0), float("nan"), "RMS price error nan per 100 of face, above 1"),
+    ((1.0, 5.0), NSS_PRICE_ERROR_LIMIT, ""),
+    ((7.97, 8.16), 0.001, ""),
+])
+def test_a_converged_nss_fit_is_refused_for_a_decay_time_or_a_price_error(taus, rms_price_error, reason):
+    model = rates.NielsonSiegelSvenssonModel(0.0028, 0.05, -3.66, 3.72, *taus)
+    assert _unusable(model, rms_price_error) == reason
 
 
 def test_a_figure_that_is_not_finite_becomes_the_rows_error(valued):
