@@ -1,7 +1,8 @@
-"""Curves from the market: the bootstrapped zero curve with its parallel shocks (and, if asked, its
-key-rate rebuilds), and a fitted Nelson-Siegel-Svensson curve, built once by the library and then
-reduced to arrays (:class:`MarketData`) that the batch engine values against and that travel to
-the workers once per run."""
+"""Curves from the market, built once by the library and reduced to arrays.
+
+The bootstrapped zero curve with its parallel shocks (and, if asked, its key-rate rebuilds), and a
+fitted Nelson-Siegel-Svensson curve, reduced to arrays (:class:`MarketData`) that the batch engine
+values against and that travel to the workers once per run."""
 
 from __future__ import annotations
 
@@ -40,10 +41,12 @@ NSS_DECAYS = ((1.0, 5.0), (0.5, 3.0), (2.0, 10.0), (3.0, 15.0), (1.0, 8.0))
 CALIBRATION = core.CalibrationConfig(10000, 1e-6)
 _EPOCH = dt.date(1970, 1, 1)
 NSS_PRICE_ERROR_LIMIT = 0.01
-"""The largest root-mean-square price error per unit of face (1 per 100 of face) of an NSS fit the
-job uses. Missing prices by more, it misses yields by tens of basis points, the size of the spreads
-it is there to show; a fit on a sound market misses them by about a tenth of that. A fit with a decay
-time that is not positive is not used either: its discount factors grow without bound."""
+"""The largest root-mean-square price error per unit of face of an NSS fit the job uses.
+
+That is 1 per 100 of face. Missing prices by more, it misses yields by tens of basis points, the
+size of the spreads it is there to show; a fit on a sound market misses them by about a tenth of
+that. A fit with a decay time that is not positive is not used either: its discount factors grow
+without bound."""
 
 def unit_price(instrument: Instrument, ctx: core.EvaluationContext) -> float:
     """What a curve reprices: a bill's price, a bond's dirty price, per unit of face."""
@@ -52,14 +55,17 @@ def unit_price(instrument: Instrument, ctx: core.EvaluationContext) -> float:
 
 def nss_model_price(instrument: Instrument, model: rates.NielsonSiegelSvenssonModel,
                     ctx: core.EvaluationContext) -> float:
-    """The price the fitted model gives an instrument of unit face, exactly as the fit measures it:
-    each remaining flow discounted at its year fraction from settlement."""
+    """The price the fitted model gives an instrument of unit face, exactly as the fit measures it.
+
+    Each remaining flow is discounted at its year fraction from settlement."""
     return sum(model._df(year_fraction, DISCOUNTING) * amount for _, year_fraction, amount in instrument._flows(ctx))
 
 
 def years_needed(market: Market, book: Book, market_date: dt.date) -> tuple[int, int]:
-    """First and last calendar years any schedule or settlement of the run can touch: from the
-    earliest issue or dated date to a year past the last maturity (adjustments can cross a year)."""
+    """First and last calendar years any schedule or settlement of the run can touch.
+
+    From the earliest issue or dated date to a year past the last maturity (adjustments can cross
+    a year)."""
     tables = (market.instruments, book.instruments)
     first = min([market_date.year] + [table[column].min().year for table in tables if len(table)
                                       for column in ("issue_date", "dated_date")])
@@ -111,13 +117,17 @@ def _rate(instrument: Instrument, ctx: core.EvaluationContext) -> float:
 
 
 KeyRates = bool | str | Sequence[str]
-"""What key rates to build: False for none, True (or ``"tenors"``) for :data:`KEY_RATE_TENORS`,
-``"instruments"`` for one per curve instrument, or a sequence of tenors."""
+"""What key rates to build.
+
+False for none, True (or ``"tenors"``) for :data:`KEY_RATE_TENORS`, ``"instruments"`` for one per
+curve instrument, or a sequence of tenors."""
 
 
 def key_rate_keys(key_rates: KeyRates) -> tuple[str, ...] | None:
-    """The tenors of ``key_rates`` (:data:`KeyRates`), None for one per curve instrument; ValueError
-    for anything else, and for False (no key rates)."""
+    """The tenors of ``key_rates`` (:data:`KeyRates`), checked.
+
+    None for one per curve instrument; ValueError for anything else, and for False (no key
+    rates)."""
     if key_rates is True or key_rates == "tenors":
         return KEY_RATE_TENORS
     if key_rates == BY_INSTRUMENT:
@@ -129,8 +139,9 @@ def key_rate_keys(key_rates: KeyRates) -> tuple[str, ...] | None:
 
 @dataclasses.dataclass(frozen=True)
 class KeyRateCurves:
-    """The zero curve rebuilt with the curve instruments' rates shifted by each key rate, down
-    (``down``) and up (``up``) by :data:`~vandrel_book.key_rates.SHOCK` at weight 1, ``labels``
+    """The zero curve rebuilt with the curve instruments' rates shifted by each key rate.
+
+    Down (``down``) and up (``up``) by :data:`~vandrel_book.key_rates.SHOCK` at weight 1, ``labels``
     naming the key rates and ``weights`` their weight on each curve instrument.
 
     Made by :meth:`rebuild` (in :func:`build_curves` with key rates); see
@@ -157,8 +168,9 @@ class KeyRateCurves:
     @staticmethod
     def rebuild(terms: Sequence[Mapping[str, Any]], ctx: core.EvaluationContext,
                 tenors: Sequence[str] | None = KEY_RATE_TENORS) -> KeyRateCurves:
-        """Uncalibrated zero curves like the base one, each over new instruments of these terms (the
-        market's rows, in any order).
+        """Uncalibrated zero curves like the base one, each over new instruments of these terms.
+
+        The terms are the market's rows, in any order.
 
         Each curve instrument is re-quoted as ``RATE`` at its own rate (a bill's discount rate, a
         bond's yield, found with ``ctx``) plus or minus :data:`~vandrel_book.key_rates.SHOCK` times
@@ -204,20 +216,21 @@ class KeyRateCurves:
 
     @property
     def unit_columns(self) -> list[str]:
-        """``krd_<label>_unit`` per curve instrument, the per-unit columns of a valuation."""
+        """``krd_<label>_unit`` per key rate, the per-unit columns of a valuation."""
         return unit_columns(self.labels)
 
     @property
     def money_columns(self) -> list[str]:
-        """``krd_<label>_money`` per curve instrument, the columns of the risk table."""
+        """``krd_<label>_money`` per key rate, the columns of the risk table."""
         return money_columns(self.labels)
 
 
 @dataclasses.dataclass(frozen=True)
 class NssFit:
-    """How the Nelson-Siegel-Svensson fit went: how many starts were tried and succeeded, the kept
-    start and parameters (None when none succeeded), its root-mean-square price error per unit of
-    face, and why the others failed.
+    """How the Nelson-Siegel-Svensson fit went.
+
+    How many starts were tried and succeeded, the kept start and parameters (None when none
+    succeeded), its root-mean-square price error per unit of face, and why the others failed.
 
     Parameters
     ----------
@@ -245,8 +258,9 @@ class NssFit:
     failures: tuple[str, ...]
 
     def describe(self) -> str:
-        """One line for people: the fit kept and its price error per 100 of face, or why every start
-        failed.
+        """One line for people on the fit.
+
+        The fit kept and its price error per 100 of face, or why every start failed.
 
         Returns
         -------
@@ -272,9 +286,11 @@ class NssFit:
 
 @dataclasses.dataclass(frozen=True)
 class Curves:
-    """The run's curves as the library built them: the context, the zero curve, its risk set with
-    both shocks calibrated, the fitted NSS curve (None when no fit succeeded) and the calibrated
-    key-rate rebuilds of the zero curve (None unless asked for).
+    """The run's curves as the library built them.
+
+    The context, the zero curve, its risk set with both shocks calibrated, the fitted NSS curve
+    (None when no fit succeeded) and the calibrated key-rate rebuilds of the zero curve (None unless
+    asked for).
 
     Made by :func:`build_curves`; reduced to arrays for the valuation by :func:`market_data`.
 
@@ -313,8 +329,9 @@ def nss_starts(instruments: Sequence[Instrument], ctx: core.EvaluationContext) -
 
 def fit_nss(instruments: Sequence[Instrument], ctx: core.EvaluationContext,
             starts: Sequence[tuple[float, ...]]) -> tuple[rates.NSSBondCurve | None, NssFit]:
-    """Fit from every start and keep the successful fit with the least squared price error; a fit
-    that converges but cannot be used (see NSS_PRICE_ERROR_LIMIT) fails, saying why."""
+    """Fit from every start and keep the successful fit with the least squared price error.
+
+    A fit that converges but cannot be used (see NSS_PRICE_ERROR_LIMIT) fails, saying why."""
     prices = [unit_price(inst, ctx) for inst in instruments]
     best: tuple[float, rates.NSSBondCurve, tuple[float, ...]] | None = None
     failures = []
@@ -365,8 +382,10 @@ class CurveError(RuntimeError):
 
 
 def build_curves(market: Market, ctx: core.EvaluationContext, key_rates: KeyRates = False) -> tuple[Curves, NssFit]:
-    """Bootstrap the zero curve, calibrate its shocked copies (and its key-rate rebuilds if asked)
-    and fit the NSS curve, all from the market's instruments at unit face.
+    """Build the run's curves from the market's instruments at unit face.
+
+    Bootstrap the zero curve, calibrate its shocked copies (and its key-rate rebuilds if asked) and
+    fit the NSS curve.
 
     The zero curve (named ``"ZERO"``) is continuous and log-linear. The NSS curve (``"NSS"``, continuous,
     unit weights) is fitted from the starting points of :func:`nss_starts` and the successful fit with
@@ -602,8 +621,10 @@ def serial_days(days: Sequence[dt.date]) -> np.ndarray:
 
 @dataclasses.dataclass(frozen=True, eq=False)
 class MarketData:
-    """The day's market as the batch engine values against it: each calendar's holidays, and the
-    calibrated curves reduced to arrays, their discount factors at their pillar dates. The engine
+    """The day's market as the batch engine values against it.
+
+    Each calendar's holidays, and the calibrated curves reduced to arrays, their discount factors at
+    their pillar dates. The engine
     answers a date as a zero curve with those pillars answers a date it has not stored (the same
     interpolation, nothing stored), so its answers do not depend on the questions asked before.
     Tens of kilobytes: a run ships it to every worker once.

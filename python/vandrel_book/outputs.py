@@ -1,6 +1,8 @@
-"""Files written whole or not at all: each to a temporary name in its own directory, renamed over its
-path once written. A run that writes several renames them together, once every one is written, so
-that a failure at any point leaves none of them behind (nor any temporary file)."""
+"""Files written whole or not at all.
+
+Each is written to a temporary name in its own directory, renamed over its path once written. A run
+that writes several renames them together, once every one is written, so that a failure at any point
+leaves none of them behind (nor any temporary file)."""
 
 from __future__ import annotations
 
@@ -28,9 +30,11 @@ def _reserve(path: pathlib.Path) -> pathlib.Path:
 
 
 class OutputFiles:
-    """The outputs of a run, written together: a temporary file beside each path, made at once (so a
-    path that cannot be written is found before any work), renamed over the paths by :meth:`commit`,
-    removed by :meth:`discard` or at the end of a ``with`` block that did not commit.
+    """The outputs of a run, written together.
+
+    A temporary file beside each path, made at once (so a path that cannot be written is found
+    before any work), renamed over the paths by :meth:`commit`, removed by :meth:`discard` or at the
+    end of a ``with`` block that did not commit.
 
     Parameters
     ----------
@@ -93,9 +97,11 @@ class OutputFiles:
 @contextlib.contextmanager
 def writing(path: str | pathlib.Path | BinaryIO, files: OutputFiles | None = None
             ) -> Iterator[pathlib.Path | BinaryIO]:
-    """The file to write ``path`` to: its temporary file among ``files``, renamed with them, or
-    without ``files`` one of its own, renamed over ``path`` when the block ends without an exception
-    and removed when it ends with one; a file object opened by the caller, itself."""
+    """The file to write ``path`` to, for the length of the block.
+
+    Its temporary file among ``files``, renamed with them, or without ``files`` one of its own,
+    renamed over ``path`` when the block ends without an exception and removed when it ends with
+    one; a file object opened by the caller, itself."""
     if not isinstance(path, str | os.PathLike):
         yield path
         return
