@@ -92,7 +92,7 @@ from vandrel_book import _engine, build_curves, evaluation_context, generate_boo
 from vandrel_book.market import MarketData
 from vandrel_book.run import instrument_partitions, local_cluster, value_partitions
 from vandrel_book.schema import Book
-from vandrel_book.valuation import book_table, engine_columns, unit_table
+from vandrel_book.valuation import book_table, calendar_rules, engine_columns, unit_table
 
 from command_steps import COMMAND_STEPS, RUN_STEPS
 
@@ -200,8 +200,7 @@ def engine_inputs(parts: Sequence[pd.DataFrame], data: MarketData) -> list[Engin
 def run_engine(data: MarketData, item: EngineInput, threads: int) -> tuple:
     """The engine's call as ``valuation.unit_table`` makes it."""
     return _engine.value_instruments(
-        item.columns, item.rows, sorted(data.calendars), item.tenors,
-        [(name, holidays, list(weekend)) for name, (holidays, weekend) in sorted(data.calendars.items())],
+        item.columns, item.rows, sorted(data.calendars), item.tenors, calendar_rules(data),
         int((data.market_date - dt.date(1970, 1, 1)).days), data.days, data.discount_factors, data.interpolation,
         len(data.key_rate_labels), data.nss_parameters, data.nss_discounting, threads)
 

@@ -1,5 +1,6 @@
 """Generate the example book: positions on the shipped market snapshot's instruments and on
-off-the-run bills and bonds quoted near it, from a fixed seed (the same book every time).
+off-the-run bills and bonds quoted near it, from a fixed seed (the same book every time), each on a
+desk and in a portfolio of the desk's (the book's own columns ``desk`` and ``portfolio``).
 
     python examples/make_book.py --positions 100000 --out build/example/book.parquet
 """
@@ -7,6 +8,8 @@ off-the-run bills and bonds quoted near it, from a fixed seed (the same book eve
 import argparse
 import datetime as dt
 import pathlib
+
+import numpy as np
 
 from vandrel_book import generate_book
 
@@ -22,6 +25,13 @@ def main() -> None:
     parser.add_argument("--out", type=pathlib.Path, required=True, help=".parquet or .csv")
     args = parser.parse_args()
     book = generate_book(MARKET, MARKET_DATE, args.positions, seed=args.seed, pool=args.pool)
+    # Bills on the money-market desk, bonds shared between the rates and the flow desks.
+    random = np.random.default_rng(args.seed)
+    # A position on a market instrument has no kind of its own: the market's bills are named "B ...".
+    bills = (book["kind"].eq("bill") | book["instrument_id"].str.startswith("B ")).to_numpy()
+    book["desk"] = np.where(bills, "money markets", np.where(random.random(len(book)) < 0.6, "rates", "flow"))
+    book["portfolio"] = [f"{desk.split()[0]}-{number}" for desk, number in zip(book["desk"],
+                                                                               random.integers(1, 4, len(book)))]
     if args.out.suffix == ".csv":
         book.to_csv(args.out, index=False)
     else:

@@ -5,8 +5,10 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$ROOT"
 
+# The build's compiler and libraries, and Debian's Chromium: the report page's tests open the page in
+# it, driven by Playwright (so that Playwright downloads no browser of its own).
 install_system_packages() {
-    local wanted=(g++ libeigen3-dev libgtest-dev)
+    local wanted=(g++ libeigen3-dev libgtest-dev chromium)
     local missing=()
     local pkg
     for pkg in "${wanted[@]}"; do
@@ -15,9 +17,15 @@ install_system_packages() {
     [ ${#missing[@]} -eq 0 ] && return 0
     local sudo=""
     [ "$(id -u)" -ne 0 ] && sudo="sudo"
-    echo "Installing system packages: ${missing[*]}"
+    echo "== Installing system packages: ${missing[*]}" >&2
     $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" </dev/null
+    # apt's output kept in build/apt.log (its end shown if the installation fails), its progress shown.
+    mkdir -p build
+    if ! DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q -o Dpkg::Progress=1 -o Dpkg::Use-Pty=0 \
+            "${missing[@]}" </dev/null 2>&1 | tee build/apt.log | awk -f scripts/apt-progress.awk >&2; then
+        tail -n 30 build/apt.log >&2
+        return 1
+    fi
 }
 
 is_python312() {
@@ -62,7 +70,7 @@ make_venv() {
 # With the book-risk job's libraries (the "book" extra: pandas, pyarrow, holidays,
 # pandas_market_calendars, matplotlib, Dask distributed, tqdm), the documentation's (the "docs"
 # extra: Sphinx, sphinx-autoapi, the theme) and the tests' (the "test" extra: pytest, hypothesis,
-# QuantLib).
+# QuantLib, Playwright).
 # The compiler's progress is shown, the rest of pip's output kept in build/install.log (its end is
 # shown if the installation fails).
 install_vandrel() {

@@ -34,4 +34,6 @@ for module in (vandrel, engine):
     if not module.__file__.startswith(sys.argv[1]):
         sys.exit(f"{module.__name__} was imported from {module.__file__}, not from {sys.argv[1]}")' "$dir/"
 # A report ends the process: left to pytest's capture of the stderr descriptor, it would be lost.
-python -m pytest -q --capture=sys
+# All but the tests that open a page in a browser: Chromium does not start with the ASan runtime
+# preloaded (the tests hang), and what they check of a page is made by Python alone.
+python -m pytest -q --capture=sys -m "not browser"

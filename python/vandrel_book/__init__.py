@@ -94,20 +94,23 @@ A book of two positions on the example market's ten-year bond, valued in this pr
 # says what to install, before any module of the job needs them.
 from . import _requirements  # noqa: F401 - imported for its check
 from .calendars import HOLIDAY_RULES, holiday_calendar
+from .explain import ExplainResult, explain_book
 from .key_rates import Hedge, HedgeError, default_hedge_instruments, hedge_book, key_rate_columns
 from .market import (CurveError, Curves, KeyRateCurves, MarketData, NssFit, build_curves, evaluation_context,
                      market_data)
-from .report import dv01_by_bucket, plot_curves, summary, totals, write_table
+from .report import dv01_by_bucket, explain_summary, plot_curves, summary, totals, write_table
 from .run import PARTITION_SIZE, BookResult, ClusterError, RunInfo, partitions, run_book
+from .scenarios import BUILT_IN, ScenarioResult, Scenarios, load_scenarios
 from .sample import example_book, example_market, example_market_path, generate_book
-from .schema import Book, InputError, Market, Problem, load_inputs
+from .schema import Book, InputError, Market, Problem, load_inputs, load_snapshots
 from .valuation import TABLE_COLUMNS, Partition, value_partition
 
 __all__ = [
-    "HOLIDAY_RULES", "PARTITION_SIZE", "TABLE_COLUMNS", "Book", "BookResult", "ClusterError", "CurveError", "Curves",
-    "Hedge", "HedgeError", "InputError", "KeyRateCurves", "Market", "MarketData", "NssFit", "Partition", "Problem",
-    "RunInfo", "build_curves", "default_hedge_instruments", "dv01_by_bucket", "evaluation_context", "example_book",
-    "example_market", "example_market_path", "generate_book", "hedge_book", "holiday_calendar", "key_rate_columns",
-    "load_inputs", "market_data", "partitions", "plot_curves", "run_book", "summary", "totals", "value_partition",
+    "BUILT_IN", "HOLIDAY_RULES", "PARTITION_SIZE", "TABLE_COLUMNS", "Book", "BookResult", "ClusterError", "CurveError",
+    "Curves", "ExplainResult", "Hedge", "HedgeError", "InputError", "KeyRateCurves", "Market", "MarketData", "NssFit",
+    "Partition", "Problem", "RunInfo", "ScenarioResult", "Scenarios", "build_curves", "default_hedge_instruments",
+    "dv01_by_bucket", "evaluation_context", "example_book", "example_market", "example_market_path", "explain_book", "explain_summary",
+    "generate_book", "hedge_book", "holiday_calendar", "key_rate_columns", "load_inputs", "load_scenarios",
+    "load_snapshots", "market_data", "partitions", "plot_curves", "run_book", "summary", "totals", "value_partition",
     "write_table",
 ]

@@ -88,17 +88,20 @@ import importlib.metadata
 import logging
 import pathlib
 import sys
+import time
 from collections.abc import Iterator, Sequence
 from typing import NoReturn
 
 from ._words import counted
+from .explain import explain_book
 from .key_rates import BY_INSTRUMENT, HedgeError, key_rate_tenors
 from .market import CurveError
-from .outputs import OutputFiles
-from .report import TABLE_FORMATS, plot_curves, summary, write_table
+from .outputs import OutputDirectory, OutputFiles
+from .report import TABLE_FORMATS, explain_summary, plot_curves, summary, write_table
 from .run import CONNECT_TIMEOUT, ClusterError, run_book
+from .run_files import TABLE_SUFFIXES, input_record, write_explain_files, write_run_files
+from .scenarios import ALL, BUILT_IN
 from .schema import InputError, echo
-from .valuation import TABLE_COLUMNS
 
 PROBLEMS_SHOWN = 50
 
@@ -112,9 +115,16 @@ def _date(text: str) -> dt.date:
 
 def _subset(text: str) -> tuple[str, str]:
     column, equals, value = text.partition("=")
-    if not equals or column not in TABLE_COLUMNS:
+    if not equals or not column:
         raise argparse.ArgumentTypeError(f"not COLUMN=VALUE with a column of the risk table: {echo(text)}")
     return column, value
+
+
+def _names(text: str) -> list[str]:
+    names = [name.strip() for name in text.split(",")]
+    if not all(names):
+        raise argparse.ArgumentTypeError(f"not a list of names separated by commas: {echo(text)}")
+    return names
 
 
 def _tenors(text: str) -> tuple[str, ...]:
@@ -162,10 +172,49 @@ def _parser() -> argparse.ArgumentParser:
     parser.add_argument("--hedge-subset", metavar="COLUMN=VALUE", type=_subset,
                         help="hedge only the positions whose table column reads VALUE, e.g. kind=bond "
                         "(with key rates; default: the whole book)")
+    parser.add_argument("--scenarios", metavar="NAME|FILE,...", type=_names,
+                        help="revalue every position over each scenario's curve, its z-spread held: built-in "
+                        f"scenarios by name ({', '.join(BUILT_IN)}; {ALL} for every one) and files of scenarios "
+                        "(.csv or .parquet: scenario, tenor, shift_bp)")
+    parser.add_argument("--group-by", metavar="COLUMN,...", type=_names,
+                        help="give totals, DV01 by maturity, key rates, hedges and scenario P&L for each group of "
+                        "positions by these columns of the book's own (e.g. desk,portfolio), besides the whole book's")
+    _output_directory_options(parser)
+    _progress_option(parser)
+    parser.add_argument("--version", action="version", version=f"%(prog)s {importlib.metadata.version('vandrel')}")
+    return parser
+
+
+def _output_directory_options(parser: argparse.ArgumentParser) -> None:
+    parser.add_argument("--out-dir", type=pathlib.Path,
+                        help="directory to write every table to, with summary.json, the figures and report.html "
+                        "(made, or its files replaced, all at once)")
+    parser.add_argument("--format", choices=list(TABLE_SUFFIXES), default="parquet",
+                        help="how --out-dir writes its tables (default parquet)")
+
+
+def _progress_option(parser: argparse.ArgumentParser) -> None:
     parser.add_argument("--no-progress", action="store_true",
                         help="say nothing while the run goes (default: a progress bar on a terminal, else a line "
                         "every 10 s)")
-    parser.add_argument("--version", action="version", version=f"%(prog)s {importlib.metadata.version('vandrel')}")
+
+
+def _explain_parser() -> argparse.ArgumentParser:
+    parser = argparse.ArgumentParser(
+        prog="vandrel-risk explain", description="Explain a book's P&L from one market snapshot to a later one: "
+        "carry, roll-down, the curve (parallel and by key tenor), the spread and what is left, per position.")
+    parser.add_argument("--from-market", required=True, type=pathlib.Path, help="the earlier market, .csv or .parquet")
+    parser.add_argument("--from-date", required=True, type=_date, help="its date, YYYY-MM-DD")
+    parser.add_argument("--to-market", required=True, type=pathlib.Path, help="the later market, .csv or .parquet")
+    parser.add_argument("--to-date", required=True, type=_date, help="its date, YYYY-MM-DD")
+    parser.add_argument("--book", required=True, type=pathlib.Path, help="positions held over both, .csv or .parquet")
+    parser.add_argument("--tenors", metavar="T,T,...", type=_tenors,
+                        help="the key tenors of the curve's parts, increasing (default 3M,6M,1Y,2Y,3Y,5Y,7Y,10Y,20Y,30Y)")
+    parser.add_argument("--group-by", metavar="COLUMN,...", type=_names,
+                        help="give the P&L and its parts for each group of positions by these columns of the book's "
+                        "own, besides the whole book's")
+    parser.add_argument("--threads", type=int, help="native threads to value on (default: the cores this process may use)")
+    _output_directory_options(parser)
     return parser
 
 
@@ -195,6 +244,17 @@ def _key_rates(args: argparse.Namespace) -> bool | str:
 def _outputs(args: argparse.Namespace) -> dict[str, pathlib.Path]:
     """The files the command is asked to write, by option."""
     return {option: path for option, path in (("--out", args.out), ("--plot", args.plot)) if path is not None}
+
+
+def _directory(args: argparse.Namespace) -> contextlib.AbstractContextManager[OutputDirectory | None]:
+    """The output directory, checked before anything runs (refused in a line when it cannot be
+    written), or nothing without ``--out-dir``."""
+    if args.out_dir is None:
+        return contextlib.nullcontext()
+    try:
+        return OutputDirectory(args.out_dir)
+    except OSError as exc:
+        _refuse_output("--out-dir", f"cannot write {exc.filename}: {exc.strerror}")
 
 
 def _reserve(args: argparse.Namespace) -> OutputFiles:
@@ -281,16 +341,21 @@ def main(argv: Sequence[str] | None = None) -> int:
       FOLDER/bad.csv, row 1, column 'instrument_id': 'NOPE' is not a market instrument and the row gives no terms
     >>> shutil.rmtree(folder)
     """
+    argv = sys.argv[1:] if argv is None else list(argv)
+    if argv[:1] == [EXPLAIN]:
+        return explain_main(argv[1:])
     parser = _parser()
     args = parser.parse_args(argv)
     _check_arguments(parser, args)
-    with _reserve(args) as outputs, _no_logs():
+    started = time.perf_counter()
+    with _reserve(args) as outputs, _directory(args) as directory, _no_logs():
         try:
             result = run_book(args.market, args.book, args.date, workers=args.workers, scheduler=args.scheduler,
                               partition_size=args.partition_size, progress=not args.no_progress,
                               key_rates=_key_rates(args), key_rate_tenors=args.key_rate_tenors,
                               hedge_subset=args.hedge_subset, hedge_instruments=args.hedge_instruments,
-                              threads=args.threads, connect_timeout=args.connect_timeout)
+                              threads=args.threads, connect_timeout=args.connect_timeout,
+                              scenarios=args.scenarios, group_by=args.group_by)
         except InputError as exc:
             _refused(exc)
             return 2
@@ -304,14 +369,95 @@ def main(argv: Sequence[str] | None = None) -> int:
                 write_table(result.table, args.out, files=outputs)
             if args.plot is not None:
                 plot_curves(result, args.plot, files=outputs)
+            written = [] if directory is None else write_run_files(
+                directory, result, _inputs(args, {"market": args.market, "book": args.book, "scenarios": args.scenarios}),
+                _options(args), time.perf_counter() - started, args.format)
             outputs.commit()
+            if directory is not None:
+                directory.commit()
         except OSError as exc:
             return _failed(f"the outputs could not be written, none was: {exc}", 4)
     if args.out is not None:
         print(f"Wrote the table ({counted(len(result.table), 'row')}) to {args.out}")
     if args.plot is not None:
         print(f"Wrote the plot to {args.plot}")
+    _wrote(args.out_dir, written)
     return 0
+
+
+EXPLAIN = "explain"
+"""The command's second job: ``vandrel-risk explain ...`` explains a book's P&L between two snapshots."""
+
+
+def explain_main(argv: Sequence[str]) -> int:
+    """Run ``vandrel-risk explain``: explain the book's P&L, print its summary, write what was asked for.
+
+    Exit status as the command's (0 done, 1 a curve that cannot be built, 2 input or options refused,
+    4 an output that could not be written).
+
+    Examples
+    --------
+    >>> import pathlib
+    >>> import tempfile
+    >>> import pandas as pd
+    >>> from vandrel_book import example_book, example_market_path
+    >>> from vandrel_book.cli import main
+    >>> folder = pathlib.Path(tempfile.mkdtemp())
+    >>> example_book().to_csv(folder / "book.csv", index=False)
+    >>> market = str(example_market_path())
+    >>> main(["explain", "--from-market", market, "--from-date", "2024-03-28", "--to-market", market,
+    ...       "--to-date", "2024-04-04", "--book", str(folder / "book.csv"), "--out-dir", str(folder / "pnl"),
+    ...       "--format", "csv"])  # doctest: +ELLIPSIS
+    P&L from Thu 2024-03-28 to Thu 2024-04-04: 3 positions (3 explained, 0 matured, 0 gone, 0 new, 0 failed)
+    ...
+    Wrote 6 files to .../pnl; open .../pnl/report.html
+    0
+    >>> sorted(path.name for path in (folder / "pnl").iterdir())  # doctest: +NORMALIZE_WHITESPACE
+    ['explain.csv', 'explain.png', 'explain_totals.csv', 'rate_moves.csv', 'report.html', 'summary.json']
+    """
+    parser = _explain_parser()
+    args = parser.parse_args(argv)
+    if args.threads is not None and args.threads < 1:
+        parser.error(f"--threads is 1 or more, not {args.threads}")
+    if not args.to_date > args.from_date:
+        parser.error(f"--to-date comes after --from-date: not {args.from_date} to {args.to_date}")
+    started = time.perf_counter()
+    with _directory(args) as directory:
+        try:
+            result = explain_book((args.from_market, args.to_market), args.book, (args.from_date, args.to_date),
+                                  tenors=args.tenors, group_by=args.group_by, threads=args.threads)
+        except InputError as exc:
+            _refused(exc)
+            return 2
+        except CurveError as exc:
+            return _failed(exc, 1)
+        print(explain_summary(result))
+        try:
+            written = [] if directory is None else write_explain_files(
+                directory, result, _inputs(args, {"from_market": args.from_market, "to_market": args.to_market,
+                                                  "book": args.book}),
+                _options(args), time.perf_counter() - started, args.format)
+            if directory is not None:
+                directory.commit()
+        except OSError as exc:
+            return _failed(f"the outputs could not be written, none was: {exc}", 4)
+    _wrote(args.out_dir, written)
+    return 0
+
+
+def _inputs(args: argparse.Namespace, sources: dict[str, object]) -> dict[str, object]:
+    return {name: input_record(source) for name, source in sources.items() if source is not None}
+
+
+def _options(args: argparse.Namespace) -> dict[str, object]:
+    """The options as ``summary.json`` records them."""
+    return {name: str(value) if isinstance(value, pathlib.Path | dt.date) else value
+            for name, value in vars(args).items()}
+
+
+def _wrote(directory: pathlib.Path | None, written: Sequence[str]) -> None:
+    if directory is not None:
+        print(f"Wrote {counted(len(written), 'file')} to {directory}; open {directory / 'report.html'}")
 
 
 @contextlib.contextmanager

@@ -11,7 +11,7 @@ import dataclasses
 import datetime as dt
 import math
 from collections.abc import Mapping, Sequence
-from typing import Any
+from typing import TYPE_CHECKING, Any
 
 import numpy as np
 import pandas as pd
@@ -26,6 +26,9 @@ from .instruments import Instrument, make_instrument
 from .key_rates import (BY_INSTRUMENT, KEY_RATE_TENORS, SHOCK, key_rate_tenors, key_rate_weights, maturity_labels,
                         money_columns, tenor_years, unit_columns)
 from .schema import Book, Market, echo
+
+if TYPE_CHECKING:
+    from .scenarios import Scenarios
 
 ZERO_CURVE = "ZERO"
 NSS_CURVE = "NSS"
@@ -137,6 +140,40 @@ def key_rate_keys(key_rates: KeyRates) -> tuple[str, ...] | None:
     return key_rate_tenors(key_rates)
 
 
+class Rebuild:
+    """Zero curves like the base one over new instruments of the market's terms, each curve instrument
+    re-quoted as ``RATE`` at its own rate (a bill's discount rate, a bond's yield, found with ``ctx``)
+    moved by a shift of its own: what the parallel shocks, key rates and scenarios move the curve by.
+
+    Parameters
+    ----------
+    terms : Sequence[Mapping[str, Any]]
+        The curve instruments' TERMS, as the rows of :attr:`Market.instruments
+        <vandrel_book.schema.Market.instruments>`, in any order.
+    ctx : vandrel.core.EvaluationContext
+        The run's context.
+    """
+
+    def __init__(self, terms: Sequence[Mapping[str, Any]], ctx: core.EvaluationContext) -> None:
+        self._terms = sorted(terms, key=lambda row: row["maturity_date"])
+        self._ctx = ctx
+        base = [make_instrument(row) for row in self._terms]
+        self._rates = np.array([_rate(inst, ctx) for inst in base])
+        self.maturities: list[dt.date] = [inst.maturity_date for inst in base]
+        """The curve instruments' maturities, in maturity order: the order of a shift's values."""
+        self.years = np.array([(maturity - ctx.market_date).days / 365 for maturity in self.maturities])
+        """The curve instruments' times to maturity in years (ACT/365F from the market date)."""
+
+    def moved(self, shift: np.ndarray) -> rates.ZeroCurve:
+        """An uncalibrated zero curve, its instruments' rates moved by ``shift`` (decimal, one per
+        curve instrument in maturity order; 0 keeps an instrument at its rate)."""
+        # New instruments for each curve: a copy of the calibrated base curve would copy every cache
+        # its instruments hold, at a hundred times the cost.
+        curve = _zero_curve([make_instrument(row) for row in self._terms], self._ctx)
+        curve._set_quotes([(float(rate), rates.QuoteType.RATE) for rate in self._rates + shift])
+        return curve
+
+
 @dataclasses.dataclass(frozen=True)
 class KeyRateCurves:
     """The zero curve rebuilt with the curve instruments' rates shifted by each key rate.
@@ -192,27 +229,15 @@ class KeyRateCurves:
         KeyRateCurves
             Two curves per key rate, calibrated on first use.
         """
-        by_maturity = sorted(terms, key=lambda row: row["maturity_date"])
-        base = [make_instrument(row) for row in by_maturity]
-        rates_now = np.array([_rate(inst, ctx) for inst in base])
+        rebuild = Rebuild(terms, ctx)
         if tenors is None:
-            labels = tuple(maturity_labels([inst.maturity_date for inst in base], ctx.market_date))
-            weights = np.eye(len(base))
+            labels = tuple(maturity_labels(rebuild.maturities, ctx.market_date))
+            weights = np.eye(len(rebuild.maturities))
         else:
             labels = tuple(tenors)
-            years = [(inst.maturity_date - ctx.market_date).days / 365 for inst in base]
-            weights = key_rate_weights(years, [tenor_years(tenor) for tenor in tenors])
-
-        def moved(shift: np.ndarray) -> rates.ZeroCurve:
-            # New instruments for each curve: a copy of the calibrated base curve would copy every
-            # cache its instruments hold, at a hundred times the cost.
-            curve = _zero_curve([make_instrument(row) for row in by_maturity], ctx)
-            # By position in the curve's maturity order; an instrument of weight 0 at its unchanged rate.
-            curve._set_quotes([(float(rate), rates.QuoteType.RATE) for rate in rates_now + shift])
-            return curve
-
-        return KeyRateCurves(labels, weights, tuple(moved(-SHOCK * row) for row in weights),
-                             tuple(moved(SHOCK * row) for row in weights))
+            weights = key_rate_weights(rebuild.years, [tenor_years(tenor) for tenor in tenors])
+        return KeyRateCurves(labels, weights, tuple(rebuild.moved(-SHOCK * row) for row in weights),
+                             tuple(rebuild.moved(SHOCK * row) for row in weights))
 
     @property
     def unit_columns(self) -> list[str]:
@@ -306,6 +331,9 @@ class Curves:
         The best Nelson-Siegel-Svensson fit, None when no start converged.
     key_rates : KeyRateCurves or None
         The calibrated key-rate rebuilds of ``zero``, None unless key rates were asked for.
+    scenarios : tuple[tuple[str, vandrel.rates.ZeroCurve], ...]
+        Each scenario's name and the zero curve rebuilt with the curve instruments' rates moved by
+        it, calibrated (none unless scenarios were asked for).
     """
 
     ctx: core.EvaluationContext
@@ -313,6 +341,7 @@ class Curves:
     risk: rates.RiskYieldCurveSet
     nss: rates.NSSBondCurve | None
     key_rates: KeyRateCurves | None = None
+    scenarios: tuple[tuple[str, rates.ZeroCurve], ...] = ()
 
 
 def _calibrate(curve: rates.YieldCurve, ctx: core.EvaluationContext) -> None:
@@ -381,11 +410,12 @@ class CurveError(RuntimeError):
     """
 
 
-def build_curves(market: Market, ctx: core.EvaluationContext, key_rates: KeyRates = False) -> tuple[Curves, NssFit]:
+def build_curves(market: Market, ctx: core.EvaluationContext, key_rates: KeyRates = False,
+                 scenarios: Scenarios | None = None) -> tuple[Curves, NssFit]:
     """Build the run's curves from the market's instruments at unit face.
 
-    Bootstrap the zero curve, calibrate its shocked copies (and its key-rate rebuilds if asked) and
-    fit the NSS curve.
+    Bootstrap the zero curve, calibrate its shocked copies (and its key-rate and scenario rebuilds
+    if asked) and fit the NSS curve.
 
     The zero curve (named ``"ZERO"``) is continuous and log-linear. The NSS curve (``"NSS"``, continuous,
     unit weights) is fitted from the starting points of :func:`nss_starts` and the successful fit with
@@ -404,6 +434,9 @@ def build_curves(market: Market, ctx: core.EvaluationContext, key_rates: KeyRate
         and +1 bp: True (or ``"tenors"``) for the key rates at :data:`KEY_RATE_TENORS`, a sequence
         of tenors for those, ``"instruments"`` for one per curve instrument, its rate alone moved
         (see :data:`KeyRates`).
+    scenarios : Scenarios, optional
+        Also rebuild the zero curve for each scenario, every curve instrument's rate moved by the
+        scenario's shift at its time to maturity (:mod:`~vandrel_book.scenarios`).
 
     Returns
     -------
@@ -415,7 +448,7 @@ def build_curves(market: Market, ctx: core.EvaluationContext, key_rates: KeyRate
     ValueError
         For key rates that are none of the above, or tenors that do not increase.
     CurveError
-        When the zero curve, a shocked copy or a key-rate rebuild cannot be bootstrapped.
+        When the zero curve, a shocked copy, a key-rate or a scenario rebuild cannot be bootstrapped.
 
     Examples
     --------
@@ -455,8 +488,24 @@ def build_curves(market: Market, ctx: core.EvaluationContext, key_rates: KeyRate
         raise CurveError(f"the zero curve of {market.source} cannot be built with its rates moved by {shock:+.4%}: "
                          + _named_failure(where, exc)) from exc
     rebuilt = None if key_rates is False else _key_rate_curves(market, ctx, tenors)
+    moved = () if scenarios is None else _scenario_curves(market, ctx, scenarios)
     nss, fit = fit_nss(instruments, ctx, nss_starts(instruments, ctx))
-    return Curves(ctx, zero, risk, nss, rebuilt), fit
+    return Curves(ctx, zero, risk, nss, rebuilt, moved), fit
+
+
+def _scenario_curves(market: Market, ctx: core.EvaluationContext, scenarios: Scenarios
+                     ) -> tuple[tuple[str, rates.ZeroCurve], ...]:
+    rebuild = Rebuild(market.instruments.to_dict("records"), ctx)
+    curves = []
+    for index, name in enumerate(scenarios.names):
+        curve = rebuild.moved(scenarios.shift_at(index, rebuild.years))
+        try:
+            _calibrate(curve, ctx)
+        except (RuntimeError, ValueError) as exc:
+            raise CurveError(f"the zero curve of {market.source} cannot be rebuilt for the scenario {echo(name)}: "
+                             f"{error_text(exc)}") from exc
+        curves.append((name, curve))
+    return tuple(curves)
 
 
 def _named_failure(where: str, exc: BaseException) -> str:
@@ -643,7 +692,7 @@ class MarketData:
     discount_factors : numpy.ndarray
         A row per curve (float64), a column per pillar date: the zero curve, its +1 bp and -1 bp
         parallel shocks, then, with key rates, the rebuild shifted by each key rate by -1 bp and
-        then those shifted by +1 bp, in the key rates' order.
+        then those shifted by +1 bp, in the key rates' order, then the rebuild of each scenario.
     interpolation : int
         The zero curve's interpolation (:class:`vandrel.rates.InterpolationType`, as a number).
     key_rate_labels : tuple[str, ...]
@@ -652,6 +701,9 @@ class MarketData:
         The fitted NSS model ``(beta0, beta1, beta2, beta3, tau1, tau2)``, None without a fit.
     nss_discounting : int
         How the NSS model discounts (:class:`vandrel.rates.DiscountingType`, as a number).
+    scenario_names : tuple[str, ...]
+        The scenarios the last rows of ``discount_factors`` are the rebuilt curves of, in order
+        (empty without scenarios).
     """
 
     market_date: dt.date
@@ -662,6 +714,7 @@ class MarketData:
     key_rate_labels: tuple[str, ...]
     nss_parameters: tuple[float, ...] | None
     nss_discounting: int
+    scenario_names: tuple[str, ...] = ()
 
 
 def _pillars(curve: rates.ZeroCurve) -> tuple[np.ndarray, list[float]]:
@@ -710,7 +763,8 @@ def market_data(curves: Curves) -> MarketData:
     ctx = curves.ctx
     shocked = [curves.risk._get_parallel_curve(shock, ctx) for shock in RISK_SHOCKS]
     rebuilt = [] if curves.key_rates is None else [*curves.key_rates.down, *curves.key_rates.up]
-    pillars = [_pillars(curve) for curve in (curves.zero, *shocked, *rebuilt)]
+    moved = [curve for _, curve in curves.scenarios]
+    pillars = [_pillars(curve) for curve in (curves.zero, *shocked, *rebuilt, *moved)]
     days, factors = _engine.common_grid([list(days) for days, _ in pillars], [dfs for _, dfs in pillars],
                                         int(INTERPOLATION))
     model = None if curves.nss is None else curves.nss._get_model()
@@ -720,7 +774,7 @@ def market_data(curves: Curves) -> MarketData:
         key_rate_labels=() if curves.key_rates is None else curves.key_rates.labels,
         nss_parameters=None if model is None else (model.beta0, model.beta1, model.beta2, model.beta3, model.tau1,
                                                    model.tau2),
-        nss_discounting=int(DISCOUNTING))
+        nss_discounting=int(DISCOUNTING), scenario_names=tuple(name for name, _ in curves.scenarios))
 
 
 # What the library raises for a failure it has no type for; its note says what went wrong.

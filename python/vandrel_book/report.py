@@ -10,6 +10,7 @@ import datetime as dt
 import html
 import pathlib
 import textwrap
+from collections.abc import Sequence
 from typing import BinaryIO
 
 import numpy as np
@@ -20,9 +21,11 @@ from matplotlib.container import BarContainer
 from matplotlib.figure import Figure
 from matplotlib.ticker import FuncFormatter
 
+from ._words import agreeing, counted, wrapped
+from .explain import EXPLAINED, FAILED, GONE, MATURED, NEW, ExplainResult, tenor_column
+from .groups import BOOK, GROUP, SCOPE, groups
 from .key_rates import SOLVER_NOISE, Hedge, key_rate_columns
 from .outputs import OutputFiles, writing
-from ._words import agreeing, counted, wrapped
 from .run import BookResult, RunInfo
 
 BUCKET_EDGES_YEARS = [0, 1, 2, 5, 10, 20, 30, np.inf]
@@ -184,25 +187,7 @@ def summary(result: BookResult) -> str:
          0-1Y          1 position              247.22             231.56
     ...
     """
-    market = result.market_table
-    run = result.run
-    total = totals(result.table)
-    settles = ", ".join(f"{day:%a %Y-%m-%d}" for day in result.settlement_dates)
-    bills, bonds = market["kind"].eq("bill").sum(), market["kind"].eq("bond").sum()
-    lines = [
-        f"Book risk on {result.market_date:%a %Y-%m-%d} (curve instruments settle {settles})",
-        *wrapped(f"Curves: zero curve bootstrapped from {counted(len(market), 'instrument')} "
-                 f"({counted(bills, 'bill')}, {counted(bonds, 'bond')}) out to "
-                 f"{pd.Timestamp(market['maturity_date'].max()):%Y-%m-%d}, with its +-1 bp shocked copies"
-                 f"{_rebuilds(market)}; largest z-spread of its own instruments "
-                 f"{market['z_spread_bp'].abs().max():.2g} bp"),
-        *wrapped(result.nss_fit.describe()),
-        *wrapped(f"Book: {counted(run.positions, 'position')} holding "
-                 f"{counted(run.distinct_instruments, 'distinct instrument')}, each valued once "
-                 f"({counted(run.partitions, 'partition')} of up to {counted(run.partition_size, 'instrument')})"),
-        *wrapped(f"Totals: market value {total['market_value_money']:,.2f}, DV01 {total['dv01_money']:,.2f}, "
-                 f"yield DV01 {total['yield_dv01_money']:,.2f} ({counted(total['valued'], 'position')} valued, "
-                 f"{total['failed']:,} failed)"),
+    lines = [*wrapped_lines(overview(result)),
         f"DV01 by years to maturity: {'zero curve':>26} {'own yield':>18}",
     ]
     buckets = dv01_by_bucket(result.table, result.market_date)
@@ -211,10 +196,131 @@ def summary(result: BookResult) -> str:
     lines += _failures(result.table)
     if result.hedge is not None:
         lines += _key_rate_lines(result.hedge)
-    return "\n".join([*lines, *wrapped(_run_line(run))])
+    lines += _group_lines(result)
+    if result.scenarios is not None:
+        lines += _scenario_lines(result.scenarios.totals)
+    return "\n".join([*lines, *wrapped(run_line(result.run))])
 
 
-def _run_line(run: RunInfo) -> str:
+def overview(result: BookResult) -> list[str]:
+    """The run in a few sentences, a line each before they are wrapped: the date and settlement,
+    the curves, the NSS fit, the book and its totals."""
+    market = result.market_table
+    run = result.run
+    total = totals(result.table)
+    settles = ", ".join(f"{day:%a %Y-%m-%d}" for day in result.settlement_dates)
+    bills, bonds = market["kind"].eq("bill").sum(), market["kind"].eq("bond").sum()
+    return [
+        f"Book risk on {result.market_date:%a %Y-%m-%d} (curve instruments settle {settles})",
+        f"Curves: zero curve bootstrapped from {counted(len(market), 'instrument')} "
+        f"({counted(bills, 'bill')}, {counted(bonds, 'bond')}) out to "
+        f"{pd.Timestamp(market['maturity_date'].max()):%Y-%m-%d}, with its +-1 bp shocked copies"
+        f"{_rebuilds(market)}; largest z-spread of its own instruments {market['z_spread_bp'].abs().max():.2g} bp",
+        result.nss_fit.describe(),
+        f"Book: {counted(run.positions, 'position')} holding {counted(run.distinct_instruments, 'distinct instrument')}"
+        f", each valued once ({counted(run.partitions, 'partition')} of up to "
+        f"{counted(run.partition_size, 'instrument')})",
+        f"Totals: market value {total['market_value_money']:,.2f}, DV01 {total['dv01_money']:,.2f}, yield DV01 "
+        f"{total['yield_dv01_money']:,.2f} ({counted(total['valued'], 'position')} valued, {total['failed']:,} failed)",
+    ]
+
+
+def wrapped_lines(sentences: Sequence[str]) -> list[str]:
+    """Each sentence wrapped to the summary's width."""
+    return [line for sentence in sentences for line in wrapped(sentence)]
+
+
+GROUPS_SHOWN = 20
+"""Groups a summary lists at most; every one is in the tables."""
+
+
+def _shown(frame: pd.DataFrame, what: str) -> tuple[pd.DataFrame, list[str]]:
+    """The first GROUPS_SHOWN rows, and a line for the rest."""
+    if len(frame) <= GROUPS_SHOWN:
+        return frame, []
+    return frame.head(GROUPS_SHOWN), [f"  ... and {counted(len(frame) - GROUPS_SHOWN, 'more group')} ({what})"]
+
+
+def _label(row: pd.Series, group_by: Sequence[str]) -> str:
+    text = ", ".join(str(row[name]) for name in group_by)
+    return text if len(text) <= 28 else text[:27] + "~"
+
+
+def _group_lines(result: BookResult) -> list[str]:
+    if not result.group_by:
+        return []
+    table, group_by = result.table, result.group_by
+    rows = [{**dict(zip(group_by, key)), "positions": len(part), **totals(part)} for key, part in groups(table, group_by)]
+    shown, rest = _shown(pd.DataFrame(rows), "the totals table")
+    lines = [f"By {', '.join(group_by)}:", f"  {'':<28} {'market value':>20} {'DV01':>14} {'valued':>10} {'failed':>8}"]
+    lines += [f"  {_label(row, group_by):<28} {row['market_value_money']:>20,.2f} {row['dv01_money']:>14,.2f} "
+              f"{row['valued']:>10,} {row['failed']:>8,}" for _, row in shown.iterrows()]
+    return lines + rest
+
+
+def _scenario_lines(totals_table: pd.DataFrame) -> list[str]:
+    book = totals_table[totals_table[SCOPE].eq(BOOK)]
+    lines = ["Scenarios: the book revalued over each curve, z-spreads held, and the DV01 and convexity estimate:",
+             f"  {'scenario':<28} {'P&L':>20} {'estimate':>20} {'difference':>16}"]
+    return lines + [f"  {row.scenario:<28.28} {row.pnl_money:>20,.2f} {row.estimate_money:>20,.2f} "
+                    f"{row.difference_money:>16,.2f}" for row in book.itertuples()]
+
+
+def explain_summary(result: ExplainResult) -> str:
+    """A few lines: the dates, the positions by status, the book's P&L and its parts, the zero
+    rates' moves at the key tenors and, with groups, each group's P&L.
+
+    What ``vandrel-risk explain`` prints.
+
+    Examples
+    --------
+    >>> import datetime as dt
+    >>> import vandrel_book as vb
+    >>> MARKET, BOOK = vb.example_market_path(), vb.example_book()
+    >>> result = vb.explain_book((MARKET, MARKET), BOOK, (dt.date(2024, 3, 28), dt.date(2024, 4, 4)))
+
+    The same quotes a week later: the curve of the later date is not the earlier one aged, its rates
+    at the key tenors moved by its instruments' week of ageing.
+
+    >>> print(vb.explain_summary(result))  # doctest: +ELLIPSIS
+    P&L from Thu 2024-03-28 to Thu 2024-04-04: 3 positions (3 explained, 0 matured, 0 gone, 0 new, 0 failed)
+      total P&L                          3,212.76
+      carry                              3,151.28
+      roll-down                          2,320.61
+      curve, parallel                   -2,674.02
+      curve, 3M                           -106.65
+    ...
+      curve, 30Y                             0.00
+      spread                                -0.00
+      residual                               0.26
+    Zero rates moved (bp): 3M 17.37, 6M 7.05, 1Y 1.71, 2Y 1.41, 3Y 0.99, 5Y 0.68, 7Y 0.48, 10Y 0.46, 20Y
+      0.15, 30Y 0.01
+    """
+    book = result.totals.iloc[0]
+    statuses = ", ".join(f"{int(book[status]):,} {status}" for status in (EXPLAINED, MATURED, GONE, NEW, FAILED))
+    first, last = result.market_dates
+    lines = [f"P&L from {first:%a %Y-%m-%d} to {last:%a %Y-%m-%d}: {counted(int(book['positions']), 'position')} "
+             f"({statuses})"]
+    parts = [("total P&L", "total_pnl_money"), ("carry", "carry_money"), ("roll-down", "roll_down_money"),
+             ("curve, parallel", "curve_parallel_money"),
+             *[(f"curve, {tenor}", tenor_column(tenor)) for tenor in result.tenors],
+             ("spread", "spread_money"), ("residual", "residual_money")]
+    lines += [f"  {label:<22} {book[name]:>20,.2f}" for label, name in parts]
+    lines += wrapped("Zero rates moved (bp): " + ", ".join(f"{tenor} {move:.2f}"
+                                                           for tenor, move in result.rate_moves_bp.items()))
+    if result.group_by:
+        grouped_rows = result.totals[result.totals[SCOPE].eq(GROUP)]
+        shown, rest = _shown(grouped_rows, "the explain_totals table")
+        lines += [f"By {', '.join(result.group_by)}:",
+                  f"  {'':<28} {'P&L':>20} {'carry':>14} {'curve':>14} {'residual':>12}"]
+        curve = ["curve_parallel_money", *[tenor_column(tenor) for tenor in result.tenors]]
+        lines += [f"  {_label(row, result.group_by):<28} {row['total_pnl_money']:>20,.2f} {row['carry_money']:>14,.2f} "
+                  f"{row[curve].sum():>14,.2f} {row['residual_money']:>12,.2f}" for _, row in shown.iterrows()]
+        lines += rest
+    return "\n".join(lines)
+
+
+def run_line(run: RunInfo) -> str:
     seconds = run.seconds_inputs + run.seconds_curves + run.seconds_start + run.seconds_valuation
     rate = run.positions / run.seconds_valuation if run.seconds_valuation > 0 else float("nan")
     workers = f" of {counted(run.workers, 'worker process', 'worker processes')}" if run.workers else ""

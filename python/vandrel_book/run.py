@@ -24,9 +24,12 @@ from ._words import counted
 from .key_rates import BY_INSTRUMENT, Hedge, default_hedge_instruments, hedge_book
 from .market import (SPOT_DAY_COUNT, Curves, KeyRates, MarketData, NssFit, build_curves, evaluation_context,
                      key_rate_keys, make_instrument, market_data)
+from .groups import column_problems, groups
 from .progress import Progress
-from .schema import Book, Market, TableSource, load_inputs
-from .valuation import TABLE_COLUMNS, Partition, available_cores, book_table, unit_table, value_partition
+from .scenarios import ScenarioResult, Scenarios, ScenarioSource, load_scenarios, scenario_result
+from .schema import Book, InputError, Market, Problem, TableSource, load_inputs
+from .valuation import (TABLE_COLUMNS, Partition, available_cores, book_table, scenario_units, unit_table,
+                        value_partition)
 
 if TYPE_CHECKING:
     from distributed import Client
@@ -130,6 +133,13 @@ class BookResult:
         Where and how fast the book was valued.
     hedge : Hedge or None
         With key rates, the key-rate profile and hedge; None otherwise.
+    scenarios : ScenarioResult or None
+        With scenarios, every position's P&L in each and their totals; None otherwise.
+    group_by : tuple[str, ...]
+        The columns the positions are grouped by (none: the whole book only).
+    group_hedges : tuple[tuple[tuple, Hedge], ...]
+        With key rates and groups, each group's values and its own hedge, as ``hedge`` is the whole
+        book's.
     """
 
     table: pd.DataFrame
@@ -140,6 +150,9 @@ class BookResult:
     nss_fit: NssFit
     run: RunInfo
     hedge: Hedge | None = None
+    scenarios: ScenarioResult | None = None
+    group_by: tuple[str, ...] = ()
+    group_hedges: tuple[tuple[tuple[object, ...], Hedge], ...] = ()
 
     # The report module, which draws these, imports this one.
     def __repr__(self) -> str:
@@ -421,7 +434,9 @@ def run_book(market: TableSource, book: TableSource, market_date: dt.date, *, wo
              scheduler: str | None = None, partition_size: int | None = None, progress: bool = False,
              key_rates: bool | str = False, key_rate_tenors: Sequence[str] | None = None,
              hedge_subset: tuple[str, str] | None = None, hedge_instruments: Sequence[str] | None = None,
-             threads: int | None = None, connect_timeout: float = CONNECT_TIMEOUT) -> BookResult:
+             threads: int | None = None, connect_timeout: float = CONNECT_TIMEOUT,
+             scenarios: ScenarioSource | Sequence[ScenarioSource] | None = None,
+             group_by: Sequence[str] | None = None) -> BookResult:
     """Value a book against a market snapshot.
 
     Checks both tables (:func:`load_inputs`), builds the curves once (:func:`build_curves`), values the
@@ -458,8 +473,8 @@ def run_book(market: TableSource, book: TableSource, market_date: dt.date, *, wo
         The tenors of the key rates (``["2Y", "5Y", "10Y", "30Y"]``), increasing; by default
         :data:`~vandrel_book.key_rates.KEY_RATE_TENORS`. Needs ``key_rates`` at tenors.
     hedge_subset : tuple[str, str], optional
-        ``(column, value)``: hedge only the valued positions whose table column reads ``value``
-        (compared as text); needs ``key_rates``.
+        ``(column, value)``: hedge only the valued positions whose table column (the book's own
+        columns among them) reads ``value`` (compared as text); needs ``key_rates``.
     hedge_instruments : Sequence[str], optional
         The market ids of the curve instruments to hedge in, by least squares when fewer than the key
         rates; by default, with key rates at tenors, the market's bonds nearest 2, 5, 10 and 30 years
@@ -470,6 +485,14 @@ def run_book(market: TableSource, book: TableSource, market_date: dt.date, *, wo
         share of the cores of its machine.
     connect_timeout : float, default CONNECT_TIMEOUT
         Seconds to wait for the ``scheduler`` to answer and have at least one worker.
+    scenarios : str, pathlib.Path, pandas.DataFrame or a sequence of them, optional
+        Moves of the zero curve to revalue every position over, its z-spread held: built-in ones by
+        name (``"parallel_up_100bp"``, ``"steepener_2s10s"``, ...; ``"all"`` for every one) and files
+        or tables of scenarios (see :mod:`~vandrel_book.scenarios`).
+    group_by : Sequence[str], optional
+        Columns of the book's own (or ``kind``, ``instrument_id``) to give the totals, DV01 by
+        maturity, key rates, hedges and scenario P&L of each group of positions by, besides the
+        whole book's (see :mod:`~vandrel_book.groups`).
 
     Returns
     -------
@@ -480,14 +503,16 @@ def run_book(market: TableSource, book: TableSource, market_date: dt.date, *, wo
     ------
     ValueError
         For key rates that are none of the above, tenors that do not increase or without key rates
-        at tenors, a ``hedge_subset`` or ``hedge_instruments`` without key rates, a ``hedge_subset``
-        of no column of the table, a partition size below 1, and fewer than 1 thread.
+        at tenors, a ``hedge_subset`` or ``hedge_instruments`` without key rates, a partition size
+        below 1, and fewer than 1 thread.
     ClusterError
         When the ``scheduler`` does not answer, or has no worker, within ``connect_timeout`` seconds,
         before the inputs are read; and when a cluster, a local one too, loses its scheduler or its
         workers during the valuation.
     InputError
-        Listing every problem of both tables, before anything is computed.
+        Listing every problem of both tables and the scenarios, before anything is computed: a
+        book's own column named like a column of the risk table, and a ``group_by`` or
+        ``hedge_subset`` column the table will not have, among them.
     CurveError
         When the zero curve (or a key-rate rebuild of it) cannot be built.
     HedgeError
@@ -510,8 +535,6 @@ def run_book(market: TableSource, book: TableSource, market_date: dt.date, *, wo
     keys = _key_rates(key_rates, key_rate_tenors)
     if (hedge_subset is not None or hedge_instruments is not None) and keys is False:
         raise ValueError("a hedge subset or hedge instruments need key rates")
-    if hedge_subset is not None and hedge_subset[0] not in TABLE_COLUMNS:
-        raise ValueError(f"a hedge subset is of one of the columns {', '.join(TABLE_COLUMNS)}")
     if threads is not None and threads < 1:
         raise ValueError(f"a valuation runs on at least one thread, not {threads}")
     if partition_size is not None and partition_size < 1:
@@ -523,15 +546,19 @@ def run_book(market: TableSource, book: TableSource, market_date: dt.date, *, wo
         if scheduler is not None:
             client = stack.enter_context(connected(scheduler, connect_timeout))
         connected_at = time.perf_counter()
-        checked_market, checked_book = load_inputs(market, book, market_date)
+        checked_market, checked_book, moves = _checked_inputs(market, book, market_date, scenarios, group_by,
+                                                              hedge_subset)
         inputs_done = time.perf_counter()
         ctx = evaluation_context(checked_market, checked_book, market_date)
-        curves, fit = build_curves(checked_market, ctx, keys)
+        curves, fit = build_curves(checked_market, ctx, keys, moves)
         data = market_data(curves)
         curves_done = time.perf_counter()
         units, valued = value_partitions(data, checked_book, partition_size, workers, client, report, threads)
     all_units = pd.concat(units) if units else unit_table(checked_book.instruments, data, 1)
     table = book_table(checked_book.positions, checked_book.instruments, all_units, data).reset_index(drop=True)
+    group_by = tuple(group_by or ())
+    scenario_pnl = None if moves is None else scenario_result(
+        table, scenario_units(checked_book.positions, all_units), moves, group_by)
     run = dataclasses.replace(valued, seconds_inputs=inputs_done - connected_at, seconds_curves=curves_done - inputs_done,
                               seconds_start=valued.seconds_start + connected_at - started)
     market_part = market_partition(checked_market)
@@ -539,14 +566,52 @@ def run_book(market: TableSource, book: TableSource, market_date: dt.date, *, wo
                           for terms in checked_market.instruments.to_dict("records")})
     market_table = value_partition(data, market_part, threads)
     hedge = None
+    group_hedges: list[tuple[tuple[object, ...], Hedge]] = []
     if keys is not False:
         if hedge_instruments is None and keys != BY_INSTRUMENT:
             hedge_instruments = default_hedge_instruments(market_table, market_date)
         hedge = hedge_book(table, market_table, hedge_subset, hedge_instruments)
+        group_hedges = [(key, _group_hedge(rows, market_table, group_by, key, hedge_instruments))
+                        for key, rows in groups(table, group_by)]
     return BookResult(table=table, market_table=market_table,
                       curve_points=curve_points(curves, checked_market.instruments["maturity_date"].max().date()),
                       market_date=market_date, settlement_dates=tuple(settlements), nss_fit=fit, run=run,
-                      hedge=hedge)
+                      hedge=hedge, scenarios=scenario_pnl, group_by=group_by, group_hedges=tuple(group_hedges))
+
+
+def group_label(group_by: Sequence[str], key: Sequence[object]) -> str:
+    """A group in words: ``"desk=rates, portfolio=P1"``."""
+    return ", ".join(f"{name}={value}" for name, value in zip(group_by, key))
+
+
+def _group_hedge(rows: pd.DataFrame, market_table: pd.DataFrame, group_by: Sequence[str], key: Sequence[object],
+                 instruments: Sequence[str] | None) -> Hedge:
+    hedge = hedge_book(rows, market_table, None, instruments)
+    return dataclasses.replace(hedge, selection=f"the positions with {group_label(group_by, key)}")
+
+
+def _checked_inputs(market: TableSource, book: TableSource, market_date: dt.date,
+                    scenarios: ScenarioSource | Sequence[ScenarioSource] | None, group_by: Sequence[str] | None,
+                    hedge_subset: tuple[str, str] | None) -> tuple[Market, Book, Scenarios | None]:
+    """The checked tables and scenarios; every problem of any of them in one InputError, those of the
+    book's own columns and of the columns asked to group or hedge by among them."""
+    problems: list[Problem] = []
+    checked: tuple[Market, Book] | None = None
+    moves = None
+    try:
+        checked = load_inputs(market, book, market_date)
+    except InputError as exc:
+        problems += exc.problems
+    if scenarios is not None:
+        try:
+            moves = load_scenarios(scenarios)
+        except InputError as exc:
+            problems += exc.problems
+    if checked is not None:
+        problems += column_problems(checked[1], group_by or (), hedge_subset)
+    if problems or checked is None:
+        raise InputError(problems)
+    return *checked, moves
 
 
 def _key_rates(key_rates: bool | str, tenors: Sequence[str] | None) -> KeyRates:

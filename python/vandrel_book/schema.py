@@ -570,8 +570,8 @@ class Book:
     """The validated book.
 
     ``positions``: position_id, instrument_id, face and ``instrument``, the row of ``instruments``
-    (distinct TERMS, quote included) that the position holds; positions holding equal instruments
-    share a row.
+    (distinct TERMS, quote included) that the position holds (positions holding equal instruments
+    share a row), then the book's own columns, as they were read.
 
     Made by :func:`load_inputs`.
 
@@ -579,7 +579,8 @@ class Book:
     ----------
     positions : pandas.DataFrame
         One row per position, in book order: ``position_id``, ``instrument_id``, ``face`` (money,
-        negative for a short position) and ``instrument`` (an integer key into ``instruments``).
+        negative for a short position), ``instrument`` (an integer key into ``instruments``), then
+        the book's columns that are none of :data:`BOOK_COLUMNS` (``desk``, ``portfolio``, ...).
     instruments : pandas.DataFrame
         The distinct instruments the positions hold, indexed by that key, with the columns of
         :class:`Market` but ``id``: a market instrument's terms and quote (or the position's own mark),
@@ -591,6 +592,10 @@ class Book:
     positions: pd.DataFrame
     instruments: pd.DataFrame
     source: str
+    absent: tuple[int, ...] = ()
+    """Rows of the book (counted from 0) left out of ``positions`` because they name an instrument the
+    market does not have: only a book checked against two markets (:func:`load_snapshots`) may
+    have them."""
 
 
 def check_market(table: pd.DataFrame, source: str, market_date: dt.date) -> tuple[Market, list[Problem]]:
@@ -613,7 +618,12 @@ def check_market(table: pd.DataFrame, source: str, market_date: dt.date) -> tupl
     return Market(terms.assign(id=ids)[["id", *TERMS]], source), check.problems
 
 
-def check_book(table: pd.DataFrame, source: str, market: Market, market_date: dt.date
+BOOK_COLUMNS = ("position_id", "instrument_id", "face", *TERMS, "instrument")
+"""The columns a book row is read by (``instrument`` is the key the job gives each position); a book's
+other columns are its own, carried to the risk table as they are."""
+
+
+def check_book(table: pd.DataFrame, source: str, market: Market, market_date: dt.date, *, absent_ok: bool = False
                ) -> tuple[Book, list[Problem]]:
     check = _Checker(table, source)
     everywhere = np.ones(check.rows, dtype=bool)
@@ -639,8 +649,9 @@ def check_book(table: pd.DataFrame, source: str, market: Market, market_date: dt
     distinct.report(gives_terms & in_market, "instrument_id",
                     "names a market instrument and also gives terms: give one or the other")
     unknown = ~gives_terms & ~in_market & instrument_ids.ne("").to_numpy()
-    distinct.report(unknown, "instrument_id", lambda i: f"{echo(instrument_ids.iloc[i])} is not a market instrument "
-                                                        "and the row gives no terms")
+    if not absent_ok:
+        distinct.report(unknown, "instrument_id", lambda i: f"{echo(instrument_ids.iloc[i])} is not a market "
+                                                            "instrument and the row gives no terms")
     own = gives_terms & ~in_market
     held = in_market & ~gives_terms
     terms = check_terms(distinct, own)
@@ -657,7 +668,15 @@ def check_book(table: pd.DataFrame, source: str, market: Market, market_date: dt
     instruments = terms.loc[first, TERMS].set_axis(key[first].to_numpy())
     positions = pd.DataFrame({"position_id": position_ids, "instrument_id": distinct.every(instrument_ids),
                               "face": face, "instrument": distinct.every(key)})
-    return Book(positions, instruments, source), check.problems
+    if "instrument" in check.table.columns:
+        check.problems.append(Problem(source, None, "instrument", "the job keys positions by this name: name the "
+                                                                  "book's own column otherwise"))
+    own = [name for name in check.table.columns if name not in BOOK_COLUMNS]
+    positions[own] = check.table[own].reset_index(drop=True)
+    absent = distinct.every(pd.Series(unknown)).to_numpy() if absent_ok else np.zeros(len(positions), dtype=bool)
+    positions = positions[~absent]
+    instruments = instruments.loc[instruments.index.isin(positions["instrument"])]
+    return Book(positions, instruments, source, tuple(np.flatnonzero(absent).tolist())), check.problems
 
 
 def _not_business_days(market: Market) -> list[Problem]:
@@ -677,6 +696,69 @@ def _not_business_days(market: Market) -> list[Problem]:
                                     f"{day} ({day:%A}) is not a business day in {calendar}: a curve instrument "
                                     "must mature on one"))
     return problems
+
+
+def _unique(problems: Iterable[Problem]) -> list[Problem]:
+    return list(dict.fromkeys(problems))
+
+
+def load_snapshots(markets: tuple[TableSource, TableSource], book: TableSource,
+                   market_dates: tuple[dt.date, dt.date]) -> tuple[tuple[Market, Book], tuple[Market, Book]]:
+    """Read and check two market snapshots and one book against each, for the explanation of the book's
+    P&L from one to the other; every problem of all of them is raised as one InputError.
+
+    Each market is checked as :func:`load_inputs` checks it at its date. The book is checked against
+    each: a position naming an instrument one market does not have (a bill that matured, a bond
+    issued since) is left out of that side's positions (:attr:`Book.absent`) rather than refused; a
+    position neither market has is refused. A problem of the book found at both dates is reported
+    once.
+
+    Parameters
+    ----------
+    markets : tuple of two str, pathlib.Path or pandas.DataFrame
+        The earlier and the later market, as :func:`load_inputs` takes one.
+    book : str, pathlib.Path or pandas.DataFrame
+        The positions.
+    market_dates : tuple[datetime.date, datetime.date]
+        The dates of the two markets.
+
+    Returns
+    -------
+    tuple[tuple[Market, Book], tuple[Market, Book]]
+        Each market with the book as checked against it.
+
+    Raises
+    ------
+    InputError
+        Listing every problem of the three tables.
+    """
+    problems: list[Problem] = []
+    checked_markets: list[Market] = []
+    for name, source, market_date in zip(("earlier market", "later market"), markets, market_dates):
+        try:
+            checked, found = check_market(*read_table(source, name), market_date)
+        except InputError as exc:
+            problems += exc.problems
+            continue
+        problems += found or _not_business_days(checked)
+        checked_markets.append(checked)
+    try:
+        table, source = read_table(book, "book")
+    except InputError as exc:
+        raise InputError(problems + exc.problems) from exc
+    if len(checked_markets) < 2:
+        raise InputError(problems)
+    books = []
+    for market, market_date in zip(checked_markets, market_dates):
+        checked_book, found = check_book(table, source, market, market_date, absent_ok=True)
+        problems += found
+        books.append(checked_book)
+    for row in sorted(set(books[0].absent) & set(books[1].absent)):
+        problems.append(Problem(source, row + 1, "instrument_id", f"{echo(table['instrument_id'].iloc[row])} is in "
+                                                                  "neither market and the row gives no terms"))
+    if problems:
+        raise InputError(_unique(problems))
+    return (checked_markets[0], books[0]), (checked_markets[1], books[1])
 
 
 def load_inputs(market: TableSource, book: TableSource, market_date: dt.date) -> tuple[Market, Book]:

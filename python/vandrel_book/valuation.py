@@ -86,6 +86,9 @@ Examples
 
 # The columns that describe the position rather than value it; the others are figures.
 DESCRIPTIVE = ["position_id", "instrument_id", "kind", "maturity_date", "coupon_dec", "face_money", "error"]
+# What position_table takes from the positions; their other columns are the book's own.
+_POSITION_KEYS = ["position_id", "instrument_id", "face", "instrument"]
+SCENARIO_PREFIX = "scenario_pnl_"
 NSS_FIGURES = ["nss_yield_dec", "nss_spread_bp"]
 UNIT_FIGURES = ["clean_price_unit", "dirty_price_unit", "accrued_unit", "yield_dec", "z_spread_bp",
                 "nss_yield_dec", "nss_spread_bp", "duration_years", "convexity_years2", "dv01_unit",
@@ -127,19 +130,29 @@ def engine_columns(instruments: pd.DataFrame, data: MarketData) -> tuple[dict[st
     return instrument_columns(instruments, sorted(data.calendars))
 
 
+def calendar_rules(data: MarketData) -> list[tuple[str, np.ndarray, list[int]]]:
+    """The market's calendars as the engine takes them, in the order of their names."""
+    return [(name, holidays, list(weekend)) for name, (holidays, weekend) in sorted(data.calendars.items())]
+
+
+def scenario_columns(scenarios: int) -> list[str]:
+    """The per-unit scenario P&L columns of a valuation, one per scenario in order."""
+    return [f"{SCENARIO_PREFIX}{index}{key_rates.UNIT}" for index in range(scenarios)]
+
+
 def unit_table(instruments: pd.DataFrame, data: MarketData, threads: int) -> pd.DataFrame:
     """The per-unit figures of each instrument, valued by the engine on ``threads`` threads.
 
-    UNIT_FIGURES (with the key-rate ones, if any) and ``error`` per instrument, indexed as
-    ``instruments``."""
+    UNIT_FIGURES (with the key-rate and scenario ones, if any) and ``error`` per instrument, indexed
+    as ``instruments``."""
     columns, tenors = engine_columns(instruments, data)
-    figures, by_key_rate, failures = _engine.value_instruments(
-        columns, len(instruments), sorted(data.calendars), tenors,
-        [(name, holidays, list(weekend)) for name, (holidays, weekend) in sorted(data.calendars.items())],
+    figures, by_key_rate, by_scenario, failures = _engine.value_instruments(
+        columns, len(instruments), sorted(data.calendars), tenors, calendar_rules(data),
         int((data.market_date - dt.date(1970, 1, 1)).days), data.days, data.discount_factors, data.interpolation,
-        len(data.key_rate_labels), data.nss_parameters, data.nss_discounting, threads)
+        len(data.key_rate_labels), data.nss_parameters, data.nss_discounting, threads, len(data.scenario_names))
     table = pd.DataFrame({name: figures[name] for name in UNIT_FIGURES}, index=instruments.index)
     table[key_rates.unit_columns(data.key_rate_labels)] = by_key_rate
+    table[scenario_columns(len(data.scenario_names))] = by_scenario
     errors = np.full(len(instruments), None, dtype=object)
     for row, exc in failures:
         errors[row] = error_text(exc)
@@ -190,8 +203,26 @@ def position_table(positions: pd.DataFrame, instruments: pd.DataFrame, units: pd
         **{name.removesuffix(key_rates.UNIT) + key_rates.MONEY: per_unit(name) * face for name in key_rate_units},
         # Object, so that a valued position's error stays None.
         "error": pd.Series(units["error"].to_numpy(dtype=object)[unit_rows], index=positions.index, dtype=object),
+        **{name: positions[name] for name in book_columns(positions)},
     }
     return pd.DataFrame(columns, index=positions.index)
+
+
+def book_columns(positions: pd.DataFrame) -> list[str]:
+    """The book's own columns of its positions (:attr:`Book.positions <vandrel_book.schema.Book.positions>`),
+    in order: those the risk table carries after its own."""
+    return [name for name in positions.columns if name not in _POSITION_KEYS]
+
+
+def own_columns(table: pd.DataFrame) -> list[str]:
+    """The book's own columns of a risk table, in order."""
+    return [name for name in table.columns if name not in TABLE_COLUMNS and not name.startswith(key_rates.COLUMN_PREFIX)]
+
+
+def scenario_units(positions: pd.DataFrame, units: pd.DataFrame) -> np.ndarray:
+    """Each position's per-unit P&L in each scenario (rows x scenarios), from its instrument's."""
+    names = [name for name in units.columns if name.startswith(SCENARIO_PREFIX)]
+    return units[names].to_numpy(dtype=float)[units.index.get_indexer(positions["instrument"].to_numpy())]
 
 
 def value_partition(data: MarketData, partition: Partition, threads: int | None = None) -> pd.DataFrame:
@@ -252,7 +283,8 @@ def book_table(positions: pd.DataFrame, instruments: pd.DataFrame, units: pd.Dat
 def _refuse_non_finite(table: pd.DataFrame, exempt: list[str]) -> pd.DataFrame:
     """The table with each valued row that has a figure (but those exempt) that is not finite turned
     into a row that could not be valued: no figures, and an error naming the figures, whatever gave them."""
-    figures = [name for name in table.columns if name not in DESCRIPTIVE]
+    figures = [name for name in table.columns if name not in DESCRIPTIVE
+               and (name in TABLE_COLUMNS or name.startswith(key_rates.COLUMN_PREFIX))]
     checked = [name for name in figures if name not in exempt]
     valued = table["error"].isna().to_numpy()
     bad = {name: ~np.isfinite(table[name].to_numpy(dtype=float)) & valued for name in checked}

@@ -28,23 +28,26 @@ namespace Book {
 // The curves of a run. The grid holds, in this order: the zero curve, its +1 bp
 // and -1 bp parallel shocks, then for each of the `key_rates` key rates the zero
 // curve rebuilt with that key rate's shift of the curve instruments' rates down
-// by 1 bp, then the same rebuilds shifted up.
+// by 1 bp, then the same rebuilds shifted up, then the zero curve rebuilt for
+// each of the `scenarios`.
 struct BookCurves {
-    // Throws std::invalid_argument unless the grid holds 3 + 2 x key_rates curves.
+    // Throws std::invalid_argument unless the grid holds 3 + 2 x key_rates +
+    // scenarios curves.
     BookCurves(YieldCurves::DiscountGrid grid, std::size_t key_rates,
                std::optional<YieldCurveModels::NielsonSiegelSvenssonModel> nss,
-               rates::enums::DiscountingType nss_discounting);
+               rates::enums::DiscountingType nss_discounting, std::size_t scenarios = 0);
 
     YieldCurves::DiscountGrid grid;
     std::size_t key_rates;
     std::optional<YieldCurveModels::NielsonSiegelSvenssonModel> nss;
     rates::enums::DiscountingType nss_discounting;
+    std::size_t scenarios;
 };
 
 // A column per figure, a row per instrument. A row that could not be valued
 // has NaN figures and the failure that stopped it.
 struct UnitFigures {
-    UnitFigures(std::size_t rows, std::size_t key_rates);
+    UnitFigures(std::size_t rows, std::size_t key_rates, std::size_t scenarios = 0);
 
     std::vector<double> clean_price;
     std::vector<double> dirty_price;
@@ -73,6 +76,9 @@ struct UnitFigures {
     // Row-major, key_rates per row: (value over the -1 bp rebuild - value over
     // the +1 bp rebuild) / 2, the z-spread held.
     std::vector<double> key_rates;
+    // Row-major, a column per scenario: the value over the scenario's curve
+    // less the value over the zero curve, the z-spread held.
+    std::vector<double> scenario_pnl;
     std::vector<std::exception_ptr> failures;
 };
 

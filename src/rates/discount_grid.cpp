@@ -58,6 +58,14 @@ DiscountGrid DiscountGrid::on_common_days(const std::vector<std::vector<std::int
     return DiscountGrid(std::move(common), rows, interpolation);
 }
 
+DiscountGrid DiscountGrid::later_by(std::int64_t days) const {
+    DiscountGrid aged = *this;
+    for (std::int64_t& day : aged._days) {
+        day += days;
+    }
+    return aged;
+}
+
 GridPoint DiscountGrid::locate(std::int64_t day) const {
     const auto found = std::lower_bound(_days.begin(), _days.end(), day);
     const auto position = static_cast<std::size_t>(found - _days.begin());

@@ -38,6 +38,10 @@ public:
                                        const std::vector<std::vector<double>>& discount_factors,
                                        rates::enums::InterpolationType interpolation);
 
+    // The same factors at pillar dates `days` later: a curve aged by that many
+    // days, each rate kept at the same time from the curve's date.
+    DiscountGrid later_by(std::int64_t days) const;
+
     GridPoint locate(std::int64_t day) const;
     double df(std::size_t curve, const GridPoint& point) const;
     std::size_t curve_count() const { return _curve_count; }

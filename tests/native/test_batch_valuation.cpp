@@ -8,6 +8,7 @@
 
 #include "book/batch_valuation.h"
 #include "curve_fixtures.h"
+#include "instrument_rows.h"
 #include "rates/risk_curves.h"
 #include "rates/zero_curve.h"
 
@@ -16,56 +17,6 @@ using LinearInstruments::Bill;
 using LinearInstruments::Bond;
 
 namespace {
-
-// Four instruments: a bill by price, a bond by clean price, a bond that matured before the market date, and a
-// bond by yield with market conventions (coupon dates back from its month-end maturity, ICMA accrual, T+1).
-struct Table {
-    std::vector<std::int8_t> kind{0, 1, 1, 1};
-    std::vector<std::int64_t> issue{Dates::serial_day(make_date(2024, 1, 4)),
-                                    Dates::serial_day(make_date(2024, 1, 15)),
-                                    Dates::serial_day(make_date(2020, 1, 15)),
-                                    Dates::serial_day(make_date(2023, 12, 5))};
-    std::vector<std::int64_t> maturity{Dates::serial_day(make_date(2024, 8, 29)),
-                                       Dates::serial_day(make_date(2031, 1, 15)),
-                                       Dates::serial_day(make_date(2024, 1, 15)),
-                                       Dates::serial_day(make_date(2028, 11, 30))};
-    std::vector<double> coupon{0.0, 0.035, 0.02, 0.045};
-    std::vector<double> quote{0.976, 0.97, 0.99, 0.042};
-    std::vector<std::int32_t> quote_type{PRICE, CLEAN_PRICE, CLEAN_PRICE, RATE};
-    std::vector<std::int32_t> day_count{ACT_360, ACT_365F, ACT_365F, ACT_ACT};
-    std::vector<std::int32_t> bdc{FOLLOWING, FOLLOWING, FOLLOWING, FOLLOWING};
-    std::vector<std::int32_t> yield_type{STREET, STREET, STREET, STREET};
-    std::vector<std::int32_t> calendar{0, 0, 0, 0};
-    std::vector<std::int32_t> lag{0, 0, 0, 2};
-    std::vector<std::int32_t> frequency{1, 1, 1, 1};
-    std::vector<std::int8_t> coupon_dates{0, 0, 0, 1};
-    std::vector<std::int8_t> accrual{0, 0, 0, 1};
-    std::vector<std::int8_t> lag_days{0, 0, 0, 1};
-
-    Book::InstrumentTable view() const {
-        Book::InstrumentTable table;
-        table.size = kind.size();
-        table.kind = kind.data();
-        table.issue_date = issue.data();
-        table.dated_date = issue.data();
-        table.maturity_date = maturity.data();
-        table.coupon = coupon.data();
-        table.quote = quote.data();
-        table.quote_type = quote_type.data();
-        table.day_count = day_count.data();
-        table.business_day_convention = bdc.data();
-        table.yield_type = yield_type.data();
-        table.calendar = calendar.data();
-        table.settlement_lag = lag.data();
-        table.frequency = frequency.data();
-        table.coupon_dates = coupon_dates.data();
-        table.accrual = accrual.data();
-        table.lag_days = lag_days.data();
-        table.calendar_names = {"CAL"};
-        table.tenors = {Tenor("0D"), Tenor("6M"), Tenor("1D")};
-        return table;
-    }
-};
 
 std::vector<double> factors_on(const std::shared_ptr<YieldCurves::YieldCurve>& curve,
                                const std::vector<std::int64_t>& days) {
@@ -105,8 +56,15 @@ TEST(BatchValuation, FiguresOfTheCurvesAndYieldsAndFailuresStayOnTheirRows) {
         rows.push_back(factors_on(curve, days));
     }
     const YieldCurveModels::NielsonSiegelSvenssonModel model(0.04, -0.01, 0.0, 0.0, 1.5, 6.0);
-    const Book::BookCurves book_curves(YieldCurves::DiscountGrid(days, rows, LOGLINEAR), 0, model, CONTINUOUS);
-    const Table table;
+    // Three scenarios: the zero curve itself, its -1 bp shock and a copy moved 1 % up at every pillar.
+    rows.push_back(rows[0]);
+    rows.push_back(rows[2]);
+    rows.push_back(rows[0]);
+    for (std::size_t pillar = 0; pillar < days.size(); ++pillar) {
+        rows.back()[pillar] *= std::exp(-0.01 * (days[pillar] - days[0]) / 365.0);
+    }
+    const Book::BookCurves book_curves(YieldCurves::DiscountGrid(days, rows, LOGLINEAR), 0, model, CONTINUOUS, 3);
+    const InstrumentRows table;
     for (const unsigned threads : {1u, 3u}) {
         const auto figures = Book::value_instruments(table.view(), book_curves, ctx, threads);
 
@@ -154,6 +112,19 @@ TEST(BatchValuation, FiguresOfTheCurvesAndYieldsAndFailuresStayOnTheirRows) {
         EXPECT_NEAR(figures.duration[1], (down - up) / (2e-4 * dirty), 1e-10);
         EXPECT_NEAR(figures.convexity[1], (down - 2 * dirty + up) / (1e-8 * dirty), 1e-4);
         EXPECT_NEAR(figures.dv01[1], (down - up) / 2, 1e-15);
+        // Each scenario's P&L: the flows over its curve, the z-spread held, less their value over the zero
+        // curve; over the zero curve itself none at all, over its -1 bp shock the value of 1 bp.
+        EXPECT_EQ(figures.scenario_pnl[3 * 1 + 0], 0.0);
+        EXPECT_NEAR(figures.scenario_pnl[3 * 1 + 1], down - value_over(base), 1e-14);
+        double moved_pnl = 0.0;
+        for (const auto& [date, year_fraction, amount] : the_bond.unit_flows(ctx)) {
+            const double years = Dates::days_between(market_date, date) / 365.0;
+            moved_pnl += amount * base->get_df(ctx, date, ACT_365F) * std::exp(-spread * years) *
+                         std::expm1(-0.01 * years);
+        }
+        EXPECT_NEAR(figures.scenario_pnl[3 * 1 + 2], moved_pnl, 1e-14);
+        EXPECT_LT(moved_pnl, -0.04);
+        EXPECT_TRUE(std::isnan(figures.scenario_pnl[3 * 2 + 1]));
         // At the price of its yield, which reprices the dirty price to the yield search's 1e-9.
         EXPECT_NEAR(figures.yield_dv01[1],
                     dirty * (figures.modified_duration[1] * 1e-4 - figures.yield_convexity[1] * 1e-8 / 2),

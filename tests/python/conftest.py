@@ -203,3 +203,49 @@ def book_table():
     import pandas as pd
 
     return pd.DataFrame(BOOK_ROWS, columns=BOOK_COLUMNS)
+
+
+# Pages as a reader's browser shows them: Debian's Chromium, headless, driven by Playwright.
+@pytest.fixture(scope="session")
+def browser():
+    import shutil
+
+    from playwright.sync_api import sync_playwright
+
+    chromium = shutil.which("chromium")
+    assert chromium is not None, "no chromium on the PATH: scripts/setup.sh installs Debian's"
+    with sync_playwright() as playwright:
+        browser = playwright.chromium.launch(executable_path=chromium, args=["--no-sandbox"])
+        yield browser
+        browser.close()
+
+
+@pytest.fixture
+def open_page(browser):
+    """Opens a page's file at 1366x768: (the page, what it logged as a warning or error, raised, or
+    asked for besides itself; each request other than the page's own is refused)."""
+    contexts = []
+
+    def opened(path):
+        context = browser.new_context(viewport={"width": 1366, "height": 768})
+        contexts.append(context)
+        page = context.new_page()
+        trouble = []
+        page.on("console", lambda message: trouble.append(f"console {message.type}: {message.text}")
+                if message.type in ("error", "warning") else None)
+        page.on("pageerror", lambda error: trouble.append(f"page error: {error}"))
+
+        def only_the_page(route):
+            if route.request.url == path.as_uri():
+                route.continue_()
+            else:
+                trouble.append(f"request: {route.request.url}")
+                route.abort()
+
+        context.route("**/*", only_the_page)
+        page.goto(path.as_uri())
+        return page, trouble
+
+    yield opened
+    for context in contexts:
+        context.close()

@@ -107,7 +107,6 @@ def test_a_refused_input_prints_every_problem_and_writes_nothing(tmp_path, capsy
     (["--key-rate-tenors", "10Y,2Y"], "key-rate tenors are above 0 and increase: 10Y, 2Y"),
     (["--key-rate-tenors", "2Y,ten"], "not a key-rate tenor"),
     (["--key-rates", "instruments", "--key-rate-tenors", "2Y"], "--key-rate-tenors sets the tenors of key rates"),
-    (["--key-rates", "--hedge-subset", "colour=red"], "not COLUMN=VALUE with a column of the risk table: 'colour=red'"),
     (["--key-rates", "--hedge-subset", "kind"], "not COLUMN=VALUE"),
     (["--key-rates", "--hedge-subset", "kind" * 10_000], "'kindkindkindkindkindkindkindkindkindkind'... (40,000 "
                                                          "characters)\n"),
@@ -117,6 +116,16 @@ def test_a_bad_option_is_refused_before_anything_runs(options, message, book_csv
     with pytest.raises(SystemExit) as refused:
         main(arguments("--book", book_csv, *options))
     assert refused.value.code == 2 and message in capsys.readouterr().err
+    assert sorted(path.name for path in tmp_path.iterdir()) == ["book.csv"]
+
+
+def test_columns_to_hedge_or_group_by_are_checked_with_the_inputs(book_csv, tmp_path, monkeypatch, capsys):
+    monkeypatch.chdir(tmp_path)
+    assert main(arguments("--book", book_csv, "--key-rates", "--hedge-subset", "colour=red", "--group-by", "desk",
+                          "--out-dir", "out")) == 2
+    errors = capsys.readouterr().err.splitlines()
+    assert errors[0] == "vandrel-risk: the input was refused, nothing was written (2 problems):"
+    assert [line.split(": ")[0] for line in errors[1:]] == [f"  {book_csv}, column 'desk'", f"  {book_csv}, column 'colour'"]
     assert sorted(path.name for path in tmp_path.iterdir()) == ["book.csv"]
 
 
