@@ -403,9 +403,9 @@ class CurveError(RuntimeError):
     """The zero curve could not be built from the market: nothing can be valued.
 
     Raised by :func:`build_curves` (and so :func:`run_book`) when the bootstrap of the zero curve, of
-    one of its shocked copies or of a key-rate rebuild fails. The message names the market, the
-    curve, and the instrument that stops its bootstrap (id, row, quote and quote type, and the rate
-    a shocked copy or rebuild moved it to) and why in words (:func:`failing_instrument`), then the
+    one of its shocked copies, of a key-rate rebuild or of a scenario's fails. The message names the
+    market, the curve, and the instrument that stops its bootstrap (id, row, quote and quote type,
+    and the rate a shocked copy or rebuild moved it to) and why in words (:func:`failing_instrument`), then the
     library's error with its notes; the library's exception is the cause (``__cause__``).
     """
 
@@ -498,12 +498,13 @@ def _scenario_curves(market: Market, ctx: core.EvaluationContext, scenarios: Sce
     rebuild = Rebuild(market.instruments.to_dict("records"), ctx)
     curves = []
     for index, name in enumerate(scenarios.names):
-        curve = rebuild.moved(scenarios.shift_at(index, rebuild.years))
+        shift = scenarios.shift_at(index, rebuild.years)
+        curve = rebuild.moved(shift)
         try:
             _calibrate(curve, ctx)
         except (RuntimeError, ValueError) as exc:
             raise CurveError(f"the zero curve of {market.source} cannot be rebuilt for the scenario {echo(name)}: "
-                             f"{error_text(exc)}") from exc
+                             + _moved_failure(market, ctx, shift, exc)) from exc
         curves.append((name, curve))
     return tuple(curves)
 
@@ -512,6 +513,16 @@ def _named_failure(where: str, exc: BaseException) -> str:
     """The instrument that stops a bootstrap and why, then the library's error; the error alone
     when no instrument is found."""
     return f"{where} (the library: {error_text(exc)})" if where else error_text(exc)
+
+
+def _moved_failure(market: Market, ctx: core.EvaluationContext, shift: np.ndarray, exc: BaseException) -> str:
+    """:func:`_named_failure` of a rebuild whose rates moved by ``shift``, one per curve instrument in
+    maturity order (as :class:`Rebuild` takes it)."""
+    # failing_instrument takes them in the market's order.
+    by_maturity = np.argsort(market.instruments["maturity_date"].to_numpy(), kind="stable")
+    shifts = np.empty(len(by_maturity))
+    shifts[by_maturity] = shift
+    return _named_failure(failing_instrument(market, ctx, shifts.tolist()), exc)
 
 
 def _zero_curve(instruments: Sequence[Instrument], ctx: core.EvaluationContext) -> rates.ZeroCurve:
@@ -647,8 +658,6 @@ def _why_unrepriced(instrument: Instrument, before: rates.ZeroCurve | None, ctx:
 
 def _key_rate_curves(market: Market, ctx: core.EvaluationContext, tenors: Sequence[str] | None) -> KeyRateCurves:
     rebuilt = KeyRateCurves.rebuild(market.instruments.to_dict("records"), ctx, tenors)
-    # The rebuilds' weights are by instrument in maturity order, the rows' in market order.
-    by_maturity = np.argsort(market.instruments["maturity_date"].to_numpy(), kind="stable")
     for label, weights, down, up in zip(rebuilt.labels, rebuilt.weights, rebuilt.down, rebuilt.up):
         for bp, curve in ((-1, down), (1, up)):
             try:
@@ -656,10 +665,8 @@ def _key_rate_curves(market: Market, ctx: core.EvaluationContext, tenors: Sequen
             except (RuntimeError, ValueError) as exc:
                 shifted = (f"the rate of its {label} instrument moved" if tenors is None else
                            f"its rates shifted by the {label} key rate")
-                shifts = np.empty(len(by_maturity))
-                shifts[by_maturity] = bp * SHOCK * weights
                 raise CurveError(f"the zero curve of {market.source} cannot be rebuilt with {shifted} by {bp:+d} bp: "
-                                 + _named_failure(failing_instrument(market, ctx, shifts.tolist()), exc)) from exc
+                                 + _moved_failure(market, ctx, bp * SHOCK * weights, exc)) from exc
     return rebuilt
 
 

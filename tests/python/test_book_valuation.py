@@ -15,6 +15,7 @@ from vandrel_book import (CurveError, build_curves, evaluation_context, example_
                           partitions, value_partition)
 from vandrel_book.market import NSS_PRICE_ERROR_LIMIT, _unusable, error_text, fit_nss, make_instrument, nss_starts
 from vandrel_book.report import dv01_by_bucket, totals
+from vandrel_book.scenarios import load_scenarios
 
 MATURED = "P7"
 
@@ -247,26 +248,31 @@ def test_a_zero_curve_that_cannot_be_built_names_the_instrument_and_why(edits, w
     assert isinstance(failed.value.__cause__, RuntimeError)
 
 
-@pytest.mark.parametrize("edits, key_rates, failing", [
+@pytest.mark.parametrize("edits, options, failing", [
     # A bill that settles on the day it matures (T+1 over Good Friday), quoted at its price there: its
     # zero curve builds, but the shocked copies re-quote it by a rate its price does not give.
-    ({(0, "maturity_date"): "2024-04-01", (0, "quote"): 1.0, (0, "quote_type"): "PRICE"}, False,
+    ({(0, "maturity_date"): "2024-04-01", (0, "quote"): 1.0, (0, "quote_type"): "PRICE"}, {},
      "built with its rates moved by +0.0100%: instrument 'B 04/25/24' (market row 1), quoted PRICE 1: its quote "
      "gives no rate to move: it settles on its maturity date 2024-04-01, where its price is the same at every rate"),
     # The 30-year bond priced at the edge of what the bootstrap's search finds: a basis point up, on every
     # rate or on those the 30Y key rate moves, and it no longer does.
-    ({(24, "quote"): 0.6669}, False,
+    ({(24, "quote"): 0.6669}, {},
      "built with its rates moved by +0.0100%: instrument 'T 4.125 08/15/53' (market row 25), quoted CLEAN_PRICE "
      "0.6669, moved to RATE 0.06754388879: a discount factor at its maturity 2053-08-15 between 0 and 0.293567"),
-    ({(24, "quote"): 0.6672}, True,
+    ({(24, "quote"): 0.6672}, {"key_rates": True},
      "rebuilt with its rates shifted by the 30Y key rate by +1 bp: instrument 'T 4.125 08/15/53' (market row 25), "
      "quoted CLEAN_PRICE 0.6672, moved to RATE 0.06750584131: a discount factor at its maturity 2053-08-15 between 0 "
      "and 0.293379"),
+    # Priced far below the 2052 bond, it leaves no room for a move of 200 bp.
+    ({(24, "quote"): 0.70}, {"scenarios": load_scenarios(["parallel_up_200bp"])},
+     "rebuilt for the scenario 'parallel_up_200bp': instrument 'T 4.125 08/15/53' (market row 25), quoted "
+     "CLEAN_PRICE 0.7, moved to RATE 0.08403347225: its price 0.541375 per unit of face is at most the 0.542601 its "
+     "flows up to 2052-08-15"),
 ])
-def test_a_zero_curve_that_builds_but_not_moved_names_the_instrument_and_why(edits, key_rates, failing):
+def test_a_zero_curve_that_builds_but_not_moved_names_the_instrument_and_why(edits, options, failing):
     checked, ctx = edited_market(edits)
     with pytest.raises(CurveError) as failed:
-        build_curves(checked, ctx, key_rates)
+        build_curves(checked, ctx, **options)
     message = str(failed.value)
     assert message.startswith(f"the zero curve of market cannot be {failing}")
     assert message.endswith("(the library: Solver did not converge after 1000000.000000 iterations)")
