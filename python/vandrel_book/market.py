@@ -141,9 +141,11 @@ def key_rate_keys(key_rates: KeyRates) -> tuple[str, ...] | None:
 
 
 class Rebuild:
-    """Zero curves like the base one over new instruments of the market's terms, each curve instrument
-    re-quoted as ``RATE`` at its own rate (a bill's discount rate, a bond's yield, found with ``ctx``)
-    moved by a shift of its own: what the parallel shocks, key rates and scenarios move the curve by.
+    """Zero curves like the base one over new instruments of the market's terms, their rates moved.
+
+    Each curve instrument is re-quoted as ``RATE`` at its own rate (a bill's discount rate, a bond's
+    yield, found with ``ctx``) moved by a shift of its own: what the parallel shocks, key rates and
+    scenarios move the curve by.
 
     Parameters
     ----------
@@ -165,8 +167,9 @@ class Rebuild:
         """The curve instruments' times to maturity in years (ACT/365F from the market date)."""
 
     def moved(self, shift: np.ndarray) -> rates.ZeroCurve:
-        """An uncalibrated zero curve, its instruments' rates moved by ``shift`` (decimal, one per
-        curve instrument in maturity order; 0 keeps an instrument at its rate)."""
+        """An uncalibrated zero curve, its instruments' rates moved by ``shift``.
+
+        Decimal, one per curve instrument in maturity order; 0 keeps an instrument at its rate."""
         # New instruments for each curve: a copy of the calibrated base curve would copy every cache
         # its instruments hold, at a hundred times the cost.
         curve = _zero_curve([make_instrument(row) for row in self._terms], self._ctx)

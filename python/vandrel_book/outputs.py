@@ -85,8 +85,9 @@ class OutputFiles:
             raise
 
     def add(self, path: str | pathlib.Path) -> pathlib.Path:
-        """The temporary file to write ``path`` to, made now if ``path`` is not among the outputs yet
-        (OSError naming ``path`` as for the constructor, the other outputs kept)."""
+        """The temporary file to write ``path`` to, made now if it is not among the outputs yet.
+
+        OSError names ``path`` as for the constructor, the other outputs kept."""
         path = pathlib.Path(path)
         if path not in self._temporary:
             self._temporary[path] = _reserve(path)
@@ -141,11 +142,13 @@ def _building(path: pathlib.Path) -> pathlib.Path:
 
 
 class OutputDirectory:
-    """A directory of outputs written whole: a new directory appears at :meth:`commit` with all its
-    files at once (it is written as a temporary sibling, ``.<name>.<random>.tmp``, renamed to its
-    path); in a directory that is there already (a previous run's), the files are written to
-    temporary names in it and renamed over theirs together at :meth:`commit`, as
-    :class:`OutputFiles` does. Files of that directory that are not written again stay as they were.
+    """A directory of outputs written whole.
+
+    A new directory appears at :meth:`commit` with all its files at once (it is written as a
+    temporary sibling, ``.<name>.<random>.tmp``, renamed to its path); in a directory that is there
+    already (a previous run's), the files are written to temporary names in it and renamed over
+    theirs together at :meth:`commit`, as :class:`OutputFiles` does. Files of that directory that
+    are not written again stay as they were.
 
     A ``with`` block that ends without committing, by an exception or not, removes what it wrote and
     leaves no temporary file or directory.
@@ -183,8 +186,10 @@ class OutputDirectory:
         self._files = OutputFiles([])
 
     def path(self, name: str) -> pathlib.Path:
-        """Where to write the file ``name`` of the directory now: a temporary file, renamed to
-        ``name`` at :meth:`commit`. Its name ends in the suffix of ``name``.
+        """Where to write the file ``name`` of the directory now.
+
+        A temporary file, renamed to ``name`` at :meth:`commit`. Its name ends in the suffix of
+        ``name``.
 
         Raises
         ------

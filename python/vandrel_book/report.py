@@ -203,8 +203,9 @@ def summary(result: BookResult) -> str:
 
 
 def overview(result: BookResult) -> list[str]:
-    """The run in a few sentences, a line each before they are wrapped: the date and settlement,
-    the curves, the NSS fit, the book and its totals."""
+    """The run in a few sentences, a line each before they are wrapped.
+
+    The date and settlement, the curves, the NSS fit, the book and its totals."""
     market = result.market_table
     run = result.run
     total = totals(result.table)
@@ -267,8 +268,10 @@ def _scenario_lines(totals_table: pd.DataFrame) -> list[str]:
 
 
 def explain_summary(result: ExplainResult) -> str:
-    """A few lines: the dates, the positions by status, the book's P&L and its parts, the zero
-    rates' moves at the key tenors and, with groups, each group's P&L.
+    """The explanation of the book's P&L in a few lines for people.
+
+    The dates, the positions by status, the book's P&L and its parts, the zero rates' moves at the
+    key tenors and, with groups, each group's P&L.
 
     What ``vandrel-risk explain`` prints.
 

@@ -593,9 +593,10 @@ class Book:
     instruments: pd.DataFrame
     source: str
     absent: tuple[int, ...] = ()
-    """Rows of the book (counted from 0) left out of ``positions`` because they name an instrument the
-    market does not have: only a book checked against two markets (:func:`load_snapshots`) may
-    have them."""
+    """Rows of the book (counted from 0) left out of ``positions``.
+
+    They name an instrument the market does not have: only a book checked against two markets
+    (:func:`load_snapshots`) may have them."""
 
 
 def check_market(table: pd.DataFrame, source: str, market_date: dt.date) -> tuple[Market, list[Problem]]:
@@ -619,8 +620,10 @@ def check_market(table: pd.DataFrame, source: str, market_date: dt.date) -> tupl
 
 
 BOOK_COLUMNS = ("position_id", "instrument_id", "face", *TERMS, "instrument")
-"""The columns a book row is read by (``instrument`` is the key the job gives each position); a book's
-other columns are its own, carried to the risk table as they are."""
+"""The columns a book row is read by.
+
+``instrument`` is the key the job gives each position; a book's other columns are its own, carried
+to the risk table as they are."""
 
 
 def check_book(table: pd.DataFrame, source: str, market: Market, market_date: dt.date, *, absent_ok: bool = False
@@ -704,8 +707,10 @@ def _unique(problems: Iterable[Problem]) -> list[Problem]:
 
 def load_snapshots(markets: tuple[TableSource, TableSource], book: TableSource,
                    market_dates: tuple[dt.date, dt.date]) -> tuple[tuple[Market, Book], tuple[Market, Book]]:
-    """Read and check two market snapshots and one book against each, for the explanation of the book's
-    P&L from one to the other; every problem of all of them is raised as one InputError.
+    """Read and check two market snapshots and one book against each.
+
+    For the explanation of the book's P&L from one to the other; every problem of all of them is
+    raised as one InputError.
 
     Each market is checked as :func:`load_inputs` checks it at its date. The book is checked against
     each: a position naming an instrument one market does not have (a bill that matured, a bond

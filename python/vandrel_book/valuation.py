@@ -209,8 +209,10 @@ def position_table(positions: pd.DataFrame, instruments: pd.DataFrame, units: pd
 
 
 def book_columns(positions: pd.DataFrame) -> list[str]:
-    """The book's own columns of its positions (:attr:`Book.positions <vandrel_book.schema.Book.positions>`),
-    in order: those the risk table carries after its own."""
+    """The book's own columns of its positions, in order.
+
+    Of :attr:`Book.positions <vandrel_book.schema.Book.positions>`: those the risk table carries
+    after its own."""
     return [name for name in positions.columns if name not in _POSITION_KEYS]
 
 
