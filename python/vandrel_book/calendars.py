@@ -1,7 +1,9 @@
 """Holiday calendars of the bond markets, generated from ``pandas_market_calendars`` and ``holidays``.
 
-The native ``HolidayCalendar`` tests a date against its holiday list by a linear scan, so each
-calendar is built for the years a run needs and no more.
+The native ``HolidayCalendar`` answers whether a date is a holiday by a bit per day, from its first
+holiday to its last, however many holidays it holds. Each calendar holds the holidays of the years
+asked for, a run's those its dates need (see :func:`~vandrel_book.market.years_needed`): dates
+outside them see weekends only.
 """
 
 from __future__ import annotations
@@ -116,8 +118,9 @@ def holiday_dates(name: str, first_year: int, last_year: int) -> tuple[dt.date, 
 def holiday_calendar(name: str, first_year: int, last_year: int) -> vd.HolidayCalendar:
     """A native calendar with Saturday and Sunday off and the holidays of the years given.
 
-    The library's :class:`~vandrel.date.HolidayCalendar` tests each date against its whole holiday
-    list, so the calendar holds only the years asked for: dates outside them see weekends only.
+    The library's :class:`~vandrel.date.HolidayCalendar` answers a date by a bit per day, however
+    many holidays it holds. The calendar holds the holidays of the years asked for only: dates
+    outside them see weekends only.
 
     Parameters
     ----------

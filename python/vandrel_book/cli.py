@@ -84,7 +84,7 @@ Run as ``vandrel-risk`` (the installed command) or ``python -m vandrel_book``::
 ``--no-progress``
     Say nothing on standard error while the run goes. By default it says when a cluster starts and
     how long that took, and how far the valuation got: a bar on a terminal, otherwise (a log, a
-    pipe) a line every 10 s with the instruments valued and the rate.
+    pipe) a line every 10 s with the distinct instruments valued and the rate.
 ``--version``
     Print the installed version of vandrel and exit.
 

@@ -1,5 +1,7 @@
-"""A run's report as one HTML page that holds everything it shows: its style in the page, its
-figures as PNG data in their ``img`` tags, no script, nothing fetched. It opens from a file, offline,
+"""A run's report as one HTML page that holds everything it shows.
+
+Its style is in the page, its figures are PNG data in their ``img`` tags, no script, nothing
+fetched. It opens from a file, offline,
 and prints: on screen its text keeps to a readable column, a wide table scrolls in its own box and
 a figure shrinks to the column; on paper the boxes open, rows and figures stay whole on a page and
 the colours go. A table wider than the paper is cut at its edge there: a page meant for print shows
@@ -36,9 +38,11 @@ from ._words import counted
 
 UNIT_FORMATS: dict[str, str] = {"_money": "z,.2f", "_bp": "z,.2f", "_dec": "z,.6f", "_unit": "z,.6f",
                                 "_years": "z,.4f", "_years2": "z,.2f"}
-"""The number format of a column by the unit its name ends in, as the risk table names them (see
-``TABLE_COLUMNS``): money and basis points to the cent and the hundredth, decimals and prices per
-unit to six places; a figure that rounds to zero shows as 0, not -0."""
+"""The number format of a column by the unit its name ends in.
+
+As the risk table names them (see ``TABLE_COLUMNS``): money and basis points to the cent and the
+hundredth, decimals and prices per unit to six places; a figure that rounds to zero shows as 0, not
+-0."""
 
 _PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
 
@@ -84,8 +88,9 @@ _SECURITY_POLICY = "default-src 'none'; img-src data:; style-src 'unsafe-inline'
 
 @dataclasses.dataclass(frozen=True)
 class Table:
-    """A table of the page: a DataFrame's columns and rows (not its index: ``reset_index()`` shows
-    it), under a caption.
+    """A table of the page: a DataFrame's columns and rows, under a caption.
+
+    Not its index: ``reset_index()`` shows it.
 
     Numbers are right-aligned, in the format of ``formats`` for their column (a format
     specification, as for :func:`format`), else by the unit their column's name ends in
@@ -144,8 +149,9 @@ class Figure:
 
 @dataclasses.dataclass(frozen=True)
 class Section:
-    """A part of the page, listed in its contents: a heading, then paragraphs of plain text, tables
-    and figures, in that order."""
+    """A part of the page, listed in its contents.
+
+    A heading, then paragraphs of plain text, tables and figures, in that order."""
 
     heading: str
     paragraphs: Sequence[str] = ()

@@ -1,5 +1,6 @@
-"""The instruments of validated terms: as the batch engine's columns, and as library objects that
-carry the terms' market conventions.
+"""The instruments of validated terms, for the batch engine and for the library.
+
+They are the batch engine's columns, and library objects that carry the terms' market conventions.
 
 The ``vandrel`` module's ``Bill`` and ``Bond`` are made with the library's own conventions (coupon
 dates stepped forward from the dated date, every fraction by the day count, settlement lags in
@@ -48,8 +49,10 @@ def _numbers(values: Iterable[Any], number: Callable[[Any], int], dtype: type[np
 
 def instrument_columns(instruments: pd.DataFrame | Mapping[str, Sequence[Any]], calendar_names: Sequence[str]
                        ) -> tuple[dict[str, np.ndarray], list[str]]:
-    """The instruments' terms (TERMS, a column each) as the engine's columns, and the tenors the
-    ``settlement_lag`` and ``frequency`` columns index; ``calendar`` indexes ``calendar_names``.
+    """The instruments' terms as the engine's columns, with the tenors those columns index.
+
+    A column per TERMS, and the tenors the ``settlement_lag`` and ``frequency`` columns index;
+    ``calendar`` indexes ``calendar_names``.
 
     The conventions are columns of their own: ``coupon_dates`` (0 forward, 1 backward), ``accrual``
     (0 by the day count, 1 ACT/ACT ICMA) and ``lag_days`` (0 calendar days, 1 business days). A bill

@@ -67,8 +67,9 @@ _TENOR = re.compile(r"(?:(\d+)Y)?(?:(\d+)M)?(?:(\d+)W)?")
 
 
 def tenor_years(tenor: str) -> float:
-    """A tenor of years, months and weeks (``"3M"``, ``"10Y"``, ``"2Y6M"``, ``"1W"``) in years: a month
-    a twelfth, a week 7/365.
+    """A tenor of years, months and weeks in years.
+
+    ``"3M"``, ``"10Y"``, ``"2Y6M"``, ``"1W"``: a month a twelfth, a week 7/365.
 
     Raises
     ------
@@ -89,8 +90,10 @@ def tenor_years(tenor: str) -> float:
 
 
 def key_rate_tenors(tenors: Sequence[str]) -> tuple[str, ...]:
-    """The tenors as given, checked: at least one, each a tenor of :func:`tenor_years` above 0, in
-    increasing order. Raises ValueError saying which is not."""
+    """The tenors as given, checked.
+
+    At least one, each a tenor of :func:`tenor_years` above 0, in increasing order. Raises
+    ValueError saying which is not."""
     if isinstance(tenors, str) or not tenors:
         raise ValueError(f"key-rate tenors are a list of one or more tenors, not {tenors!r}")
     years = [tenor_years(tenor) for tenor in tenors]
@@ -100,9 +103,10 @@ def key_rate_tenors(tenors: Sequence[str]) -> tuple[str, ...]:
 
 
 def key_rate_weights(maturities: Sequence[float], tenors: Sequence[float]) -> np.ndarray:
-    """The weight of each key rate (row) on each maturity (column), both in years: a triangle per
-    tenor, 1 at its tenor, falling linearly to 0 at the tenors either side, flat beyond the first
-    and the last. The weights at a maturity add up to 1.
+    """The weight of each key rate (row) on each maturity (column), both in years.
+
+    A triangle per tenor, 1 at its tenor, falling linearly to 0 at the tenors either side, flat
+    beyond the first and the last. The weights at a maturity add up to 1.
 
     Examples
     --------
@@ -115,8 +119,10 @@ def key_rate_weights(maturities: Sequence[float], tenors: Sequence[float]) -> np
 
 
 def maturity_labels(maturities: Sequence[dt.date], market_date: dt.date) -> list[str]:
-    """Time to each maturity in whole months ("3M", "2Y4M", "10Y"), in weeks under half a month;
-    maturities that would share a label are named by their dates instead."""
+    """Time to each maturity as a label, in whole months ("3M", "2Y4M", "10Y").
+
+    In weeks under half a month; maturities that would share a label are named by their dates
+    instead."""
     def label(maturity: dt.date) -> str:
         days = (maturity - market_date).days
         months = round(days / _DAYS_PER_MONTH)
@@ -130,7 +136,7 @@ def maturity_labels(maturities: Sequence[dt.date], market_date: dt.date) -> list
 
 
 def unit_columns(labels: Sequence[str]) -> list[str]:
-    """``krd_<label>_unit`` per curve instrument, the per-unit key-rate columns of a valuation."""
+    """``krd_<label>_unit`` per key rate, the per-unit key-rate columns of a valuation."""
     return [f"{COLUMN_PREFIX}{label}{UNIT}" for label in labels]
 
 
@@ -181,8 +187,10 @@ def key_rate_columns(table: pd.DataFrame) -> list[str]:
 
 
 class HedgeError(ValueError):
-    """The book cannot be hedged in the instruments asked for: one is not a curve instrument or could
-    not be valued, or their key-rate DV01s are linearly dependent.
+    """The book cannot be hedged in the instruments asked for.
+
+    One is not a curve instrument or could not be valued, or their key-rate DV01s are linearly
+    dependent.
 
     Raised by :func:`hedge_book` (and so :func:`~vandrel_book.run.run_book` with key rates), also when
     the risk table's key-rate columns are not the market table's.
@@ -191,8 +199,10 @@ class HedgeError(ValueError):
 
 @dataclasses.dataclass(frozen=True)
 class Hedge:
-    """Key-rate DV01 of the positions chosen (``selection``, ``positions`` of them, their parallel
-    DV01 ``dv01_money``), the hedge and what remains.
+    """Key-rate DV01 of the positions chosen, the hedge and what remains.
+
+    The positions are ``selection``, ``positions`` of them, with their parallel DV01
+    ``dv01_money``.
 
     ``profile``: one row per key rate, indexed by its label: ``book_krd_money`` (the positions'),
     ``hedge_krd_money`` (the hedge's) and ``hedged_krd_money`` (both together: the residual).
@@ -270,8 +280,10 @@ def _chosen(table: pd.DataFrame, subset: tuple[str, str] | None) -> tuple[pd.Dat
 
 def default_hedge_instruments(market_table: pd.DataFrame, market_date: dt.date,
                               tenors: Sequence[str] = HEDGE_TENORS) -> list[str]:
-    """The market's bonds nearest each tenor in time to maturity (ACT/365F years from the market
-    date), each once, in the tenors' order: what a run hedges key rates at tenors in by default.
+    """The market's bonds nearest each tenor in time to maturity, each once, in the tenors' order.
+
+    Times to maturity are ACT/365F years from the market date. These are what a run hedges key
+    rates at tenors in by default.
 
     Parameters
     ----------
@@ -307,9 +319,11 @@ def default_hedge_instruments(market_table: pd.DataFrame, market_date: dt.date,
 
 def hedge_book(table: pd.DataFrame, market_table: pd.DataFrame, subset: tuple[str, str] | None = None,
                instruments: Sequence[str] | None = None) -> Hedge:
-    """The hedge of the valued positions of a risk table with key-rate columns, or of those whose
-    ``subset`` column reads the value given, in curve instruments of ``market_table`` (the run's,
-    valued at face 1). Raises HedgeError when they cannot hedge.
+    """The hedge of the valued positions of a risk table with key-rate columns.
+
+    Of all of them, or of those whose ``subset`` column reads the value given, in curve
+    instruments of ``market_table`` (the run's, valued at face 1). Raises HedgeError when they
+    cannot hedge.
 
     The faces h of the hedge instruments minimise the sum over the key rates of
     ``(book_krd + sum_i h_i krd_i)**2``: exactly zero when they are as many as the key rates and

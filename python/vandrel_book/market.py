@@ -1,7 +1,8 @@
-"""Curves from the market: the bootstrapped zero curve with its parallel shocks (and, if asked, its
-key-rate rebuilds), and a fitted Nelson-Siegel-Svensson curve, built once by the library and then
-reduced to arrays (:class:`MarketData`) that the batch engine values against and that travel to
-the workers once per run."""
+"""Curves from the market, built once by the library and reduced to arrays.
+
+The bootstrapped zero curve with its parallel shocks (and, if asked, its key-rate rebuilds), and a
+fitted Nelson-Siegel-Svensson curve, reduced to arrays (:class:`MarketData`) that the batch engine
+values against and that travel to the workers once per run."""
 
 from __future__ import annotations
 
@@ -43,10 +44,12 @@ NSS_DECAYS = ((1.0, 5.0), (0.5, 3.0), (2.0, 10.0), (3.0, 15.0), (1.0, 8.0))
 CALIBRATION = core.CalibrationConfig(10000, 1e-6)
 _EPOCH = dt.date(1970, 1, 1)
 NSS_PRICE_ERROR_LIMIT = 0.01
-"""The largest root-mean-square price error per unit of face (1 per 100 of face) of an NSS fit the
-job uses. Missing prices by more, it misses yields by tens of basis points, the size of the spreads
-it is there to show; a fit on a sound market misses them by about a tenth of that. A fit with a decay
-time that is not positive is not used either: its discount factors grow without bound."""
+"""The largest root-mean-square price error per unit of face of an NSS fit the job uses.
+
+That is 1 per 100 of face. Missing prices by more, it misses yields by tens of basis points, the
+size of the spreads it is there to show; a fit on a sound market misses them by about a tenth of
+that. A fit with a decay time that is not positive is not used either: its discount factors grow
+without bound."""
 
 def unit_price(instrument: Instrument, ctx: core.EvaluationContext) -> float:
     """What a curve reprices: a bill's price, a bond's dirty price, per unit of face."""
@@ -55,14 +58,17 @@ def unit_price(instrument: Instrument, ctx: core.EvaluationContext) -> float:
 
 def nss_model_price(instrument: Instrument, model: rates.NielsonSiegelSvenssonModel,
                     ctx: core.EvaluationContext) -> float:
-    """The price the fitted model gives an instrument of unit face, exactly as the fit measures it:
-    each remaining flow discounted at its year fraction from settlement."""
+    """The price the fitted model gives an instrument of unit face, exactly as the fit measures it.
+
+    Each remaining flow is discounted at its year fraction from settlement."""
     return sum(model._df(year_fraction, DISCOUNTING) * amount for _, year_fraction, amount in instrument._flows(ctx))
 
 
 def years_needed(market: Market, book: Book, market_date: dt.date) -> tuple[int, int]:
-    """First and last calendar years any schedule or settlement of the run can touch: from the
-    earliest issue or dated date to a year past the last maturity (adjustments can cross a year)."""
+    """First and last calendar years any schedule or settlement of the run can touch.
+
+    From the earliest issue or dated date to a year past the last maturity (adjustments can cross
+    a year)."""
     tables = (market.instruments, book.instruments)
     first = min([market_date.year] + [table[column].min().year for table in tables if len(table)
                                       for column in ("issue_date", "dated_date")])
@@ -114,13 +120,17 @@ def _rate(instrument: Instrument, ctx: core.EvaluationContext) -> float:
 
 
 KeyRates = bool | str | Sequence[str]
-"""What key rates to build: False for none, True (or ``"tenors"``) for :data:`KEY_RATE_TENORS`,
-``"instruments"`` for one per curve instrument, or a sequence of tenors."""
+"""What key rates to build.
+
+False for none, True (or ``"tenors"``) for :data:`KEY_RATE_TENORS`, ``"instruments"`` for one per
+curve instrument, or a sequence of tenors."""
 
 
 def key_rate_keys(key_rates: KeyRates) -> tuple[str, ...] | None:
-    """The tenors of ``key_rates`` (:data:`KeyRates`), None for one per curve instrument; ValueError
-    for anything else, and for False (no key rates)."""
+    """The tenors of ``key_rates`` (:data:`KeyRates`), checked.
+
+    None for one per curve instrument; ValueError for anything else, and for False (no key
+    rates)."""
     if key_rates is True or key_rates == "tenors":
         return KEY_RATE_TENORS
     if key_rates == BY_INSTRUMENT:
@@ -131,9 +141,11 @@ def key_rate_keys(key_rates: KeyRates) -> tuple[str, ...] | None:
 
 
 class Rebuild:
-    """Zero curves like the base one over new instruments of the market's terms, each curve instrument
-    re-quoted as ``RATE`` at its own rate (a bill's discount rate, a bond's yield, found with ``ctx``)
-    moved by a shift of its own: what the parallel shocks, key rates and scenarios move the curve by.
+    """Zero curves like the base one over new instruments of the market's terms, their rates moved.
+
+    Each curve instrument is re-quoted as ``RATE`` at its own rate (a bill's discount rate, a bond's
+    yield, found with ``ctx``) moved by a shift of its own: what the parallel shocks, key rates and
+    scenarios move the curve by.
 
     Parameters
     ----------
@@ -155,8 +167,9 @@ class Rebuild:
         """The curve instruments' times to maturity in years (ACT/365F from the market date)."""
 
     def moved(self, shift: np.ndarray) -> rates.ZeroCurve:
-        """An uncalibrated zero curve, its instruments' rates moved by ``shift`` (decimal, one per
-        curve instrument in maturity order; 0 keeps an instrument at its rate)."""
+        """An uncalibrated zero curve, its instruments' rates moved by ``shift``.
+
+        Decimal, one per curve instrument in maturity order; 0 keeps an instrument at its rate."""
         # New instruments for each curve: a copy of the calibrated base curve would copy every cache
         # its instruments hold, at a hundred times the cost.
         curve = _zero_curve([make_instrument(row) for row in self._terms], self._ctx)
@@ -166,8 +179,9 @@ class Rebuild:
 
 @dataclasses.dataclass(frozen=True)
 class KeyRateCurves:
-    """The zero curve rebuilt with the curve instruments' rates shifted by each key rate, down
-    (``down``) and up (``up``) by :data:`~vandrel_book.key_rates.SHOCK` at weight 1, ``labels``
+    """The zero curve rebuilt with the curve instruments' rates shifted by each key rate.
+
+    Down (``down``) and up (``up``) by :data:`~vandrel_book.key_rates.SHOCK` at weight 1, ``labels``
     naming the key rates and ``weights`` their weight on each curve instrument.
 
     Made by :meth:`rebuild` (in :func:`build_curves` with key rates); see
@@ -194,8 +208,9 @@ class KeyRateCurves:
     @staticmethod
     def rebuild(terms: Sequence[Mapping[str, Any]], ctx: core.EvaluationContext,
                 tenors: Sequence[str] | None = KEY_RATE_TENORS) -> KeyRateCurves:
-        """Uncalibrated zero curves like the base one, each over new instruments of these terms (the
-        market's rows, in any order).
+        """Uncalibrated zero curves like the base one, each over new instruments of these terms.
+
+        The terms are the market's rows, in any order.
 
         Each curve instrument is re-quoted as ``RATE`` at its own rate (a bill's discount rate, a
         bond's yield, found with ``ctx``) plus or minus :data:`~vandrel_book.key_rates.SHOCK` times
@@ -229,20 +244,21 @@ class KeyRateCurves:
 
     @property
     def unit_columns(self) -> list[str]:
-        """``krd_<label>_unit`` per curve instrument, the per-unit columns of a valuation."""
+        """``krd_<label>_unit`` per key rate, the per-unit columns of a valuation."""
         return unit_columns(self.labels)
 
     @property
     def money_columns(self) -> list[str]:
-        """``krd_<label>_money`` per curve instrument, the columns of the risk table."""
+        """``krd_<label>_money`` per key rate, the columns of the risk table."""
         return money_columns(self.labels)
 
 
 @dataclasses.dataclass(frozen=True)
 class NssFit:
-    """How the Nelson-Siegel-Svensson fit went: how many starts were tried and succeeded, the kept
-    start and parameters (None when none succeeded), its root-mean-square price error per unit of
-    face, and why the others failed.
+    """How the Nelson-Siegel-Svensson fit went.
+
+    How many starts were tried and succeeded, the kept start and parameters (None when none
+    succeeded), its root-mean-square price error per unit of face, and why the others failed.
 
     Parameters
     ----------
@@ -270,8 +286,9 @@ class NssFit:
     failures: tuple[str, ...]
 
     def describe(self) -> str:
-        """One line for people: the fit kept and its price error per 100 of face, or why every start
-        failed.
+        """One line for people on the fit.
+
+        The fit kept and its price error per 100 of face, or why every start failed.
 
         Returns
         -------
@@ -297,9 +314,11 @@ class NssFit:
 
 @dataclasses.dataclass(frozen=True)
 class Curves:
-    """The run's curves as the library built them: the context, the zero curve, its risk set with
-    both shocks calibrated, the fitted NSS curve (None when no fit succeeded) and the calibrated
-    key-rate rebuilds of the zero curve (None unless asked for).
+    """The run's curves as the library built them.
+
+    The context, the zero curve, its risk set with both shocks calibrated, the fitted NSS curve
+    (None when no fit succeeded) and the calibrated key-rate rebuilds of the zero curve (None unless
+    asked for).
 
     Made by :func:`build_curves`; reduced to arrays for the valuation by :func:`market_data`.
 
@@ -342,8 +361,9 @@ def nss_starts(instruments: Sequence[Instrument], ctx: core.EvaluationContext) -
 
 def fit_nss(instruments: Sequence[Instrument], ctx: core.EvaluationContext,
             starts: Sequence[tuple[float, ...]]) -> tuple[rates.NSSBondCurve | None, NssFit]:
-    """Fit from every start and keep the successful fit with the least squared price error; a fit
-    that converges but cannot be used (see NSS_PRICE_ERROR_LIMIT) fails, saying why."""
+    """Fit from every start and keep the successful fit with the least squared price error.
+
+    A fit that converges but cannot be used (see NSS_PRICE_ERROR_LIMIT) fails, saying why."""
     prices = [unit_price(inst, ctx) for inst in instruments]
     best: tuple[float, rates.NSSBondCurve, tuple[float, ...]] | None = None
     failures = []
@@ -386,17 +406,19 @@ class CurveError(RuntimeError):
     """The zero curve could not be built from the market: nothing can be valued.
 
     Raised by :func:`build_curves` (and so :func:`run_book`) when the bootstrap of the zero curve, of
-    one of its shocked copies or of a key-rate rebuild fails. The message names the market and, for
-    the zero curve, the instrument that stops its bootstrap (id, row, quote and quote type) and why
-    in words (:func:`failing_instrument`), then the library's error with its notes; the library's
-    exception is the cause (``__cause__``).
+    one of its shocked copies, of a key-rate rebuild or of a scenario's fails. The message names the
+    market, the curve, and the instrument that stops its bootstrap (id, row, quote and quote type,
+    and the rate a shocked copy or rebuild moved it to) and why in words (:func:`failing_instrument`), then the
+    library's error with its notes; the library's exception is the cause (``__cause__``).
     """
 
 
 def build_curves(market: Market, ctx: core.EvaluationContext, key_rates: KeyRates = False,
                  scenarios: Scenarios | None = None) -> tuple[Curves, NssFit]:
-    """Bootstrap the zero curve, calibrate its shocked copies (and its key-rate and scenario rebuilds
-    if asked) and fit the NSS curve, all from the market's instruments at unit face.
+    """Build the run's curves from the market's instruments at unit face.
+
+    Bootstrap the zero curve, calibrate its shocked copies (and its key-rate and scenario rebuilds
+    if asked) and fit the NSS curve.
 
     The zero curve (named ``"ZERO"``) is continuous and log-linear. The NSS curve (``"NSS"``, continuous,
     unit weights) is fitted from the starting points of :func:`nss_starts` and the successful fit with
@@ -459,15 +481,15 @@ def build_curves(market: Market, ctx: core.EvaluationContext, key_rates: KeyRate
     try:
         _calibrate(zero, ctx)
     except (RuntimeError, ValueError) as exc:
-        where = failing_instrument(market, ctx)
         raise CurveError(f"the zero curve cannot be built from {market.source}: "
-                         + (f"{where} (the library: {error_text(exc)})" if where else error_text(exc))) from exc
+                         + _named_failure(failing_instrument(market, ctx), exc)) from exc
     try:
         for shock in RISK_SHOCKS:
             _calibrate(risk._get_parallel_curve(shock, ctx), ctx)
     except (RuntimeError, ValueError) as exc:
+        where = failing_instrument(market, ctx, [shock] * len(instruments))
         raise CurveError(f"the zero curve of {market.source} cannot be built with its rates moved by {shock:+.4%}: "
-                         f"{error_text(exc)}") from exc
+                         + _named_failure(where, exc)) from exc
     rebuilt = None if key_rates is False else _key_rate_curves(market, ctx, tenors)
     moved = () if scenarios is None else _scenario_curves(market, ctx, scenarios)
     nss, fit = fit_nss(instruments, ctx, nss_starts(instruments, ctx))
@@ -479,14 +501,31 @@ def _scenario_curves(market: Market, ctx: core.EvaluationContext, scenarios: Sce
     rebuild = Rebuild(market.instruments.to_dict("records"), ctx)
     curves = []
     for index, name in enumerate(scenarios.names):
-        curve = rebuild.moved(scenarios.shift_at(index, rebuild.years))
+        shift = scenarios.shift_at(index, rebuild.years)
+        curve = rebuild.moved(shift)
         try:
             _calibrate(curve, ctx)
         except (RuntimeError, ValueError) as exc:
             raise CurveError(f"the zero curve of {market.source} cannot be rebuilt for the scenario {echo(name)}: "
-                             f"{error_text(exc)}") from exc
+                             + _moved_failure(market, ctx, shift, exc)) from exc
         curves.append((name, curve))
     return tuple(curves)
+
+
+def _named_failure(where: str, exc: BaseException) -> str:
+    """The instrument that stops a bootstrap and why, then the library's error; the error alone
+    when no instrument is found."""
+    return f"{where} (the library: {error_text(exc)})" if where else error_text(exc)
+
+
+def _moved_failure(market: Market, ctx: core.EvaluationContext, shift: np.ndarray, exc: BaseException) -> str:
+    """:func:`_named_failure` of a rebuild whose rates moved by ``shift``, one per curve instrument in
+    maturity order (as :class:`Rebuild` takes it)."""
+    # failing_instrument takes them in the market's order.
+    by_maturity = np.argsort(market.instruments["maturity_date"].to_numpy(), kind="stable")
+    shifts = np.empty(len(by_maturity))
+    shifts[by_maturity] = shift
+    return _named_failure(failing_instrument(market, ctx, shifts.tolist()), exc)
 
 
 def _zero_curve(instruments: Sequence[Instrument], ctx: core.EvaluationContext) -> rates.ZeroCurve:
@@ -509,9 +548,13 @@ def _pillar_factors(curve: rates.ZeroCurve) -> dict[dt.date, float]:
     return curve.__getstate__()[-1]
 
 
-def failing_instrument(market: Market, ctx: core.EvaluationContext) -> str:
-    """Which instrument stops the bootstrap of the market's zero curve, and why in words; "" when
-    every curve over the first instruments in maturity order builds.
+def failing_instrument(market: Market, ctx: core.EvaluationContext, shifts: Sequence[float] | None = None) -> str:
+    """Which instrument stops the bootstrap of the market's zero curve, and why in words.
+
+    Returns "" when every curve over the first instruments in maturity order builds. With
+    ``shifts``, of the zero curve with the rates moved as a shocked copy or a key-rate rebuild moves
+    them: each instrument re-quoted as ``RATE`` at its own rate (a bill's discount rate, a bond's
+    yield) plus its shift; an instrument whose quote gives no rate to move stops it first.
 
     The zero curves over the first k instruments in maturity order are built for the k that
     bisect them: the bootstrap solves the instruments in that order, so the first that fails is
@@ -527,24 +570,35 @@ def failing_instrument(market: Market, ctx: core.EvaluationContext) -> str:
         The validated market whose zero curve failed.
     ctx : vandrel.core.EvaluationContext
         The run's context.
+    shifts : Sequence[float], optional
+        By how much each instrument's rate moves (decimal), one per row of the market in its order.
 
     Returns
     -------
     str
-        ``"instrument '<id>' (<source> row <n>), quoted <quote type> <quote>: <why>"``, or ``""``.
+        ``"instrument '<id>' (<source> row <n>), quoted <quote type> <quote>[, moved to RATE <rate>]:
+        <why>"``, or ``""``.
     """
     rows = market.instruments.reset_index(drop=True)
     order = rows["maturity_date"].sort_values(kind="stable").index.to_list()
     instruments = [make_instrument(terms) for terms in rows.to_dict("records")]
+    moved: dict[int, float] = {}
+
+    def named(row: int) -> str:
+        terms = rows.loc[row]
+        return (f"instrument {echo(terms['id'])} ({market.source} row {row + 1}), quoted {terms['quote_type']} "
+                f"{terms['quote']:.10g}" + (f", moved to RATE {moved[row]:.10g}" if row in moved else ""))
+
+    for row, shift in enumerate(() if shifts is None else shifts):
+        rate = _rate_or_nan(instruments[row], ctx) + shift
+        if not math.isfinite(rate):
+            return f"{named(row)}: its quote gives no rate to move: {_why_no_rate(instruments[row], ctx)}"
+        moved[row] = rate
+        instruments[row]._set_quote(rate, rates.QuoteType.RATE)
     failing = bisect.bisect_left(range(1, len(order) + 1), True,
                                  key=lambda k: _fails([instruments[row] for row in order[:k]], ctx))
     if failing == len(order):
         return ""
-    def named(row: int) -> str:
-        terms = rows.loc[row]
-        return (f"instrument {echo(terms['id'])} ({market.source} row {row + 1}), quoted {terms['quote_type']} "
-                f"{terms['quote']:.10g}")
-
     if not failing:
         return f"{named(order[0])}: {_why_unrepriced(instruments[order[0]], None, ctx)}"
     before = _zero_curve([instruments[row] for row in order[:failing]], ctx)
@@ -558,6 +612,22 @@ def failing_instrument(market: Market, ctx: core.EvaluationContext) -> str:
         why += (f"; the discount factor {last:.6g} on {last_day}, which {named(order[failing - 1])} needs, is "
                 f"itself above the {previous:.6g} before it")
     return why
+
+
+def _rate_or_nan(instrument: Instrument, ctx: core.EvaluationContext) -> float:
+    # A rate the library cannot find is an error or, for some bills, not a finite number.
+    try:
+        return _rate(instrument, ctx)
+    except (RuntimeError, ValueError):
+        return math.nan
+
+
+def _why_no_rate(instrument: Instrument, ctx: core.EvaluationContext) -> str:
+    """Why no rate gives the instrument's quoted price."""
+    if instrument._get_settlement_date(ctx) >= instrument.maturity_date:
+        # Its one flow is paid on the day it settles, whatever the rate.
+        return f"it settles on its maturity date {instrument.maturity_date}, where its price is the same at every rate"
+    return "no discount rate or yield gives its price"
 
 
 def _why_unrepriced(instrument: Instrument, before: rates.ZeroCurve | None, ctx: core.EvaluationContext) -> str:
@@ -591,15 +661,15 @@ def _why_unrepriced(instrument: Instrument, before: rates.ZeroCurve | None, ctx:
 
 def _key_rate_curves(market: Market, ctx: core.EvaluationContext, tenors: Sequence[str] | None) -> KeyRateCurves:
     rebuilt = KeyRateCurves.rebuild(market.instruments.to_dict("records"), ctx, tenors)
-    for label, down, up in zip(rebuilt.labels, rebuilt.down, rebuilt.up):
-        try:
-            _calibrate(down, ctx)
-            _calibrate(up, ctx)
-        except (RuntimeError, ValueError) as exc:
-            shifted = (f"the rate of its {label} instrument moved" if tenors is None else
-                       f"its rates shifted by the {label} key rate")
-            raise CurveError(f"the zero curve of {market.source} cannot be rebuilt with {shifted} by 1 bp: "
-                             f"{error_text(exc)}") from exc
+    for label, weights, down, up in zip(rebuilt.labels, rebuilt.weights, rebuilt.down, rebuilt.up):
+        for bp, curve in ((-1, down), (1, up)):
+            try:
+                _calibrate(curve, ctx)
+            except (RuntimeError, ValueError) as exc:
+                shifted = (f"the rate of its {label} instrument moved" if tenors is None else
+                           f"its rates shifted by the {label} key rate")
+                raise CurveError(f"the zero curve of {market.source} cannot be rebuilt with {shifted} by {bp:+d} bp: "
+                                 + _moved_failure(market, ctx, bp * SHOCK * weights, exc)) from exc
     return rebuilt
 
 
@@ -610,8 +680,10 @@ def serial_days(days: Sequence[dt.date]) -> np.ndarray:
 
 @dataclasses.dataclass(frozen=True, eq=False)
 class MarketData:
-    """The day's market as the batch engine values against it: each calendar's holidays, and the
-    calibrated curves reduced to arrays, their discount factors at their pillar dates. The engine
+    """The day's market as the batch engine values against it.
+
+    Each calendar's holidays, and the calibrated curves reduced to arrays, their discount factors at
+    their pillar dates. The engine
     answers a date as a zero curve with those pillars answers a date it has not stored (the same
     interpolation, nothing stored), so its answers do not depend on the questions asked before.
     Tens of kilobytes: a run ships it to every worker once.

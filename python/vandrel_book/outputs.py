@@ -1,7 +1,9 @@
-"""Files written whole or not at all: each to a temporary name in its own directory, renamed over its
-path once written. A run that writes several renames them together, once every one is written, so
-that a failure at any point leaves none of them behind (nor any temporary file); one that writes a
-directory of them makes a new directory appear whole, with all its files."""
+"""Files written whole or not at all.
+
+Each is written to a temporary name in its own directory, renamed over its path once written. A run
+that writes several renames them together, once every one is written, so that a failure at any point
+leaves none of them behind (nor any temporary file); one that writes a directory of them makes a new
+directory appear whole, with all its files."""
 
 from __future__ import annotations
 
@@ -42,9 +44,11 @@ def _reserve(path: pathlib.Path) -> pathlib.Path:
 
 
 class OutputFiles:
-    """The outputs of a run, written together: a temporary file beside each path, made at once (so a
-    path that cannot be written is found before any work), renamed over the paths by :meth:`commit`,
-    removed by :meth:`discard` or at the end of a ``with`` block that did not commit.
+    """The outputs of a run, written together.
+
+    A temporary file beside each path, made at once (so a path that cannot be written is found
+    before any work), renamed over the paths by :meth:`commit`, removed by :meth:`discard` or at the
+    end of a ``with`` block that did not commit.
 
     Parameters
     ----------
@@ -81,8 +85,9 @@ class OutputFiles:
             raise
 
     def add(self, path: str | pathlib.Path) -> pathlib.Path:
-        """The temporary file to write ``path`` to, made now if ``path`` is not among the outputs yet
-        (OSError naming ``path`` as for the constructor, the other outputs kept)."""
+        """The temporary file to write ``path`` to, made now if it is not among the outputs yet.
+
+        OSError names ``path`` as for the constructor, the other outputs kept."""
         path = pathlib.Path(path)
         if path not in self._temporary:
             self._temporary[path] = _reserve(path)
@@ -137,11 +142,13 @@ def _building(path: pathlib.Path) -> pathlib.Path:
 
 
 class OutputDirectory:
-    """A directory of outputs written whole: a new directory appears at :meth:`commit` with all its
-    files at once (it is written as a temporary sibling, ``.<name>.<random>.tmp``, renamed to its
-    path); in a directory that is there already (a previous run's), the files are written to
-    temporary names in it and renamed over theirs together at :meth:`commit`, as
-    :class:`OutputFiles` does. Files of that directory that are not written again stay as they were.
+    """A directory of outputs written whole.
+
+    A new directory appears at :meth:`commit` with all its files at once (it is written as a
+    temporary sibling, ``.<name>.<random>.tmp``, renamed to its path); in a directory that is there
+    already (a previous run's), the files are written to temporary names in it and renamed over
+    theirs together at :meth:`commit`, as :class:`OutputFiles` does. Files of that directory that
+    are not written again stay as they were.
 
     A ``with`` block that ends without committing, by an exception or not, removes what it wrote and
     leaves no temporary file or directory.
@@ -179,8 +186,10 @@ class OutputDirectory:
         self._files = OutputFiles([])
 
     def path(self, name: str) -> pathlib.Path:
-        """Where to write the file ``name`` of the directory now: a temporary file, renamed to
-        ``name`` at :meth:`commit`. Its name ends in the suffix of ``name``.
+        """Where to write the file ``name`` of the directory now.
+
+        A temporary file, renamed to ``name`` at :meth:`commit`. Its name ends in the suffix of
+        ``name``.
 
         Raises
         ------
@@ -215,9 +224,11 @@ class OutputDirectory:
 @contextlib.contextmanager
 def writing(path: str | pathlib.Path | BinaryIO, files: OutputFiles | None = None
             ) -> Iterator[pathlib.Path | BinaryIO]:
-    """The file to write ``path`` to: its temporary file among ``files``, renamed with them, or
-    without ``files`` one of its own, renamed over ``path`` when the block ends without an exception
-    and removed when it ends with one; a file object opened by the caller, itself."""
+    """The file to write ``path`` to, for the length of the block.
+
+    Its temporary file among ``files``, renamed with them, or without ``files`` one of its own,
+    renamed over ``path`` when the block ends without an exception and removed when it ends with
+    one; a file object opened by the caller, itself."""
     if not isinstance(path, str | os.PathLike):
         yield path
         return

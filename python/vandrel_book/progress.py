@@ -1,6 +1,8 @@
-"""What a run tells while it works, on standard error: each slow step as it starts and how long it
-took, and how far the valuation got: a progress bar on a terminal, elsewhere (a log, a pipe, a
-notebook) a line now and then with the instruments valued and the rate."""
+"""What a run tells on standard error while it works.
+
+Each slow step as it starts and how long it took, and how far the valuation got: a progress bar on
+a terminal, elsewhere (a log, a pipe, a notebook) a line now and then with the instruments valued
+and the rate."""
 
 from __future__ import annotations
 
@@ -54,9 +56,10 @@ class Progress:
 
     @contextlib.contextmanager
     def counting(self, total: int) -> Iterator[Callable[[int], None]]:
-        """A function to call with each number of instruments valued, ``total`` in all: it moves the
-        bar on a terminal, and elsewhere writes the count and the rate at most every ``interval``
-        seconds and once at the end."""
+        """A function to call with each number of instruments valued, ``total`` in all.
+
+        It moves the bar on a terminal, and elsewhere writes the count and the rate at most every
+        ``interval`` seconds and once at the end."""
         if not self._enabled:
             yield lambda count: None
         elif self.stream.isatty():

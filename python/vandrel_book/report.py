@@ -1,6 +1,8 @@
-"""What people look at: totals and DV01 by maturity bucket, a short summary, the table on disk and a
-picture of the curves and of each instrument's spread to the fitted curve; with key rates, the
-book's key-rate DV01 by curve instrument and its hedge, printed and drawn."""
+"""What people look at: totals, a short summary, the table on disk and a picture.
+
+Totals and DV01 by maturity bucket, the summary, the table written and a picture of the curves and
+of each instrument's spread to the fitted curve; with key rates, the book's key-rate DV01 by key
+rate and its hedge, printed and drawn."""
 
 from __future__ import annotations
 
@@ -36,8 +38,7 @@ def years_to_maturity(table: pd.DataFrame, market_date: dt.date) -> pd.Series:
 
 
 def dv01_by_bucket(table: pd.DataFrame, market_date: dt.date) -> pd.DataFrame:
-    """Positions, DV01 and yield DV01 (money) of the valued positions of a risk table by years to
-    maturity.
+    """Positions, DV01 and yield DV01 (money) of a risk table's valued positions by maturity.
 
     Years to maturity are calendar days from the market date over 365.25; the buckets are
     ``0-1Y``, ``1-2Y``, ``2-5Y``, ``5-10Y``, ``10-20Y``, ``20-30Y`` and ``30Y+``, each including its lower
@@ -80,8 +81,9 @@ def dv01_by_bucket(table: pd.DataFrame, market_date: dt.date) -> pd.DataFrame:
 
 
 def totals(table: pd.DataFrame) -> dict[str, float]:
-    """Market value, DV01 and yield DV01 (money) of the valued positions of a risk table, and how many
-    positions were and were not valued.
+    """Market value, DV01 and yield DV01 (money) of a risk table's valued positions, and the counts.
+
+    The counts are how many positions were and were not valued.
 
     Parameters
     ----------
@@ -154,8 +156,10 @@ def _rebuilds(market: pd.DataFrame) -> str:
 
 
 def summary(result: BookResult) -> str:
-    """A few lines: curves, book, totals, DV01 by maturity, failures, with key rates the book's
-    profile and hedge, and timing.
+    """The result in a few lines for people.
+
+    Curves, book, totals, DV01 by maturity, failures, with key rates the book's profile and hedge,
+    and timing.
 
     What ``vandrel-risk`` prints. The last line gives the run's timings, which vary from run to run.
 
@@ -199,8 +203,9 @@ def summary(result: BookResult) -> str:
 
 
 def overview(result: BookResult) -> list[str]:
-    """The run in a few sentences, a line each before they are wrapped: the date and settlement,
-    the curves, the NSS fit, the book and its totals."""
+    """The run in a few sentences, a line each before they are wrapped.
+
+    The date and settlement, the curves, the NSS fit, the book and its totals."""
     market = result.market_table
     run = result.run
     total = totals(result.table)
@@ -263,8 +268,10 @@ def _scenario_lines(totals_table: pd.DataFrame) -> list[str]:
 
 
 def explain_summary(result: ExplainResult) -> str:
-    """A few lines: the dates, the positions by status, the book's P&L and its parts, the zero
-    rates' moves at the key tenors and, with groups, each group's P&L.
+    """The explanation of the book's P&L in a few lines for people.
+
+    The dates, the positions by status, the book's P&L and its parts, the zero rates' moves at the
+    key tenors and, with groups, each group's P&L.
 
     What ``vandrel-risk explain`` prints.
 
@@ -327,8 +334,9 @@ def run_line(run: RunInfo) -> str:
 
 
 def result_line(result: BookResult) -> str:
-    """A result in one line: the market date, where it was valued, the positions valued and failed,
-    and their totals (what ``repr`` of a :class:`~vandrel_book.run.BookResult` shows)."""
+    """A result in one line, as ``repr`` of a :class:`~vandrel_book.run.BookResult` shows it.
+
+    The market date, where it was valued, the positions valued and failed, and their totals."""
     total = totals(result.table)
     hedged = ", hedged" if result.hedge is not None else ""
     return (f"{result.market_date:%Y-%m-%d}, {counted(result.run.positions, 'position')} in {result.run.where}: "
@@ -337,8 +345,10 @@ def result_line(result: BookResult) -> str:
 
 
 def result_html(result: BookResult, rows: int = 5) -> str:
-    """A result as a notebook shows it: where and when it was valued, its counts and totals, the
-    hedge in a line, and the first ``rows`` rows of the table."""
+    """A result as a notebook shows it, in HTML.
+
+    Where and when it was valued, its counts and totals, the hedge in a line, and the first
+    ``rows`` rows of the table."""
     total = totals(result.table)
     lines = [f"<strong>Book risk on {result.market_date:%a %Y-%m-%d}</strong>, valued in "
              f"{html.escape(result.run.where)}",
@@ -354,7 +364,7 @@ def result_html(result: BookResult, rows: int = 5) -> str:
 
 
 def write_table(table: pd.DataFrame, path: str | pathlib.Path, *, files: OutputFiles | None = None) -> None:
-    """CSV or Parquet, by the file's suffix.
+    """Write a risk table as CSV or Parquet, by the file's suffix.
 
     Written without the index, whole or not at all: to a temporary file in the same directory,
     renamed over ``path`` (replacing a file there) once written; a failure leaves neither.
@@ -412,9 +422,11 @@ def _robust_range(values: pd.Series) -> tuple[float, float]:
 
 def plot_curves(result: BookResult, path: str | pathlib.Path | BinaryIO, *, files: OutputFiles | None = None
                 ) -> None:
-    """PNG: above, the zero and NSS spot curves with the market's yields; below, each instrument's
-    spread to the fitted curve (yield minus NSS model yield, bp), against years to maturity; with
-    key rates, at the bottom, the book's key-rate DV01 by key rate, its hedge's and what is left.
+    """Draw the curves and the spreads (and, with key rates, the hedge) as a PNG.
+
+    Above, the zero and NSS spot curves with the market's yields; below, each instrument's spread to
+    the fitted curve (yield minus NSS model yield, bp), against years to maturity; with key rates,
+    at the bottom, the book's key-rate DV01 by key rate, its hedge's and what is left.
 
     Parameters
     ----------

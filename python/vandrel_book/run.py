@@ -1,6 +1,8 @@
-"""The book-risk job: check the inputs, build the curves once, value each distinct instrument of the
-book once, in partitions of instruments, in this process or on Dask distributed workers, join their
-figures to the positions in book order and, with key rates, hedge the book."""
+"""The book-risk job, from the inputs to the risk table.
+
+Check the inputs, build the curves once, value each distinct instrument of the book once, in
+partitions of instruments, in this process or on Dask distributed workers, join their figures to the
+positions in book order and, with key rates, hedge the book."""
 
 from __future__ import annotations
 
@@ -33,12 +35,15 @@ if TYPE_CHECKING:
     from distributed import Client
 
 PARTITION_SIZE = 5000
-"""Distinct instruments a run values per partition (one task on a cluster) at most, unless a size is
-asked for; :func:`partitions` slices positions by the same number. The figures do not depend on it:
-each instrument is valued from its terms and the market alone."""
+"""Distinct instruments a run values per partition at most, unless a size is asked for.
+
+A partition is one task on a cluster; :func:`partitions` slices positions by the same number. The
+figures do not depend on it: each instrument is valued from its terms and the market alone."""
 PARTITIONS_PER_SLOT = 4
-"""Partitions each task thread of a cluster gets by default, so that every one has work and those
-that finish first take more (see :func:`default_partition_size`)."""
+"""Partitions each task thread of a cluster gets by default.
+
+So that every one has work and those that finish first take more (see
+:func:`default_partition_size`)."""
 CONNECT_TIMEOUT = 5.0
 """Seconds a run waits for a running Dask scheduler to answer and have a worker before it gives up."""
 
@@ -58,8 +63,10 @@ class ClusterError(RuntimeError):
 
 @dataclasses.dataclass(frozen=True)
 class RunInfo:
-    """Where and how the book was valued, and how long each step took (seconds): checking the
-    inputs, building the curves, starting (and closing) or reaching the cluster, valuing.
+    """Where and how the book was valued, and how long each step took.
+
+    In seconds: checking the inputs, building the curves, starting (and closing) or reaching the
+    cluster, valuing.
 
     Parameters
     ----------
@@ -94,7 +101,9 @@ class RunInfo:
 
 @dataclasses.dataclass(frozen=True)
 class BookResult:
-    """The risk table (TABLE_COLUMNS, one row per position in book order, and the key-rate
+    """The risk table of a run, with everything around it.
+
+    The risk table (TABLE_COLUMNS, one row per position in book order, and the key-rate
     columns if asked for), the market's own instruments valued the same way at unit face
     (``market_table``, their ids as position ids), the curves sampled for plotting
     (``curve_points``), the settlement dates of the curve instruments, the NSS fit, the run, and
@@ -199,17 +208,20 @@ def partitions(book: Book, size: int = PARTITION_SIZE) -> list[Partition]:
 
 
 def instrument_partitions(book: Book, size: int = PARTITION_SIZE) -> list[pd.DataFrame]:
-    """Consecutive slices of the book's distinct instruments (:attr:`Book.instruments`), ``size``
-    each (the last may hold fewer); none for an empty book. Raises ValueError for a size below 1."""
+    """Consecutive slices of the book's distinct instruments (:attr:`Book.instruments`).
+
+    ``size`` each (the last may hold fewer); none for an empty book. Raises ValueError for a size
+    below 1."""
     if size < 1:
         raise ValueError(f"a partition holds at least one instrument, not {size}")
     return [book.instruments.iloc[start:start + size] for start in range(0, len(book.instruments), size)]
 
 
 def default_partition_size(instruments: int, slots: int | None) -> int:
-    """Distinct instruments per partition when no size is asked for: :data:`PARTITION_SIZE` in this
-    process (``slots`` None), and on a cluster of ``slots`` task threads also small enough that each
-    gets :data:`PARTITIONS_PER_SLOT` partitions.
+    """Distinct instruments per partition when no size is asked for.
+
+    :data:`PARTITION_SIZE` in this process (``slots`` None), and on a cluster of ``slots`` task
+    threads also small enough that each gets :data:`PARTITIONS_PER_SLOT` partitions.
 
     Parameters
     ----------
@@ -252,9 +264,11 @@ def _value_on_worker(data: MarketData, instruments: pd.DataFrame, threads: dict[
 
 
 def worker_threads(client: Client, threads: int | None) -> dict[str, int]:
-    """Native threads per task on each worker: ``threads`` if given, otherwise the cores of the
-    worker's machine shared out among the task threads of all the workers on that machine, so
-    that no core is idle and none is asked to run two threads."""
+    """Native threads per task on each worker.
+
+    ``threads`` if given, otherwise the cores of the worker's machine shared out among the task
+    threads of all the workers on that machine, so that no core is idle and none is asked to run
+    two threads."""
     workers = client.scheduler_info()["workers"]
     if threads is not None:
         return dict.fromkeys(workers, threads)
@@ -358,8 +372,9 @@ def local_cluster(workers: int) -> Iterator[Client]:
 def value_partitions(data: MarketData, book: Book, partition_size: int | None = None, workers: int = 0,
                      client: Client | None = None, progress: Progress | None = None, threads: int | None = None
                      ) -> tuple[list[pd.DataFrame], RunInfo]:
-    """The per-unit figures of the book's distinct instruments, by partition in order, and where and
-    how fast they were valued (the times of the inputs and curves left at 0): on the cluster of
+    """The per-unit figures of the book's distinct instruments, and where and how they were valued.
+
+    By partition in order; the times of the inputs and curves are left at 0. On the cluster of
     ``client`` if given, else on a local cluster of ``workers`` processes started for it if any, else
     in this process. ``partition_size``: by default :func:`default_partition_size` for where they are
     valued; ``threads``: native threads per valuing process, by default its share of the cores."""

@@ -1,6 +1,7 @@
-"""A run's files, for people and programs alike: every table (Parquet, or CSV on request),
-``summary.json``, the figures and ``report.html``, written to one directory together, whole or not at
-all (:class:`~vandrel_book.outputs.OutputDirectory`).
+"""A run's files, for people and programs alike, written to one directory together.
+
+Every table (Parquet, or CSV on request), ``summary.json``, the figures and ``report.html``, whole
+or not at all (:class:`~vandrel_book.outputs.OutputDirectory`).
 
 ``summary.json`` holds what a program needs to know of a run without reading its tables: the inputs
 (the files with their size and SHA-256, or the rows and a hash of a DataFrame's content), the
@@ -47,8 +48,10 @@ LIBRARIES = ("numpy", "pandas", "pyarrow", "matplotlib", "distributed", "holiday
 
 
 def input_record(source: TableSource | Sequence[TableSource]) -> Any:
-    """An input as ``summary.json`` records it: a file's path, size and SHA-256; a DataFrame's rows,
-    columns and a SHA-256 of its content; a name (a built-in scenario) as it is; a list of them."""
+    """An input as ``summary.json`` records it.
+
+    A file's path, size and SHA-256; a DataFrame's rows, columns and a SHA-256 of its content; a
+    name (a built-in scenario) as it is; a list of them."""
     if isinstance(source, pd.DataFrame):
         content = pd.util.hash_pandas_object(source, index=False).to_numpy().tobytes()
         return {"dataframe": {"rows": len(source), "columns": [str(name) for name in source.columns]},
@@ -146,8 +149,9 @@ def explain_run_summary(result: ExplainResult, inputs: Mapping[str, Any], option
 
 
 def scenario_figure(result: BookResult) -> PlotFigure:
-    """Bars of the book's P&L in each scenario, the full revaluation beside the DV01 and convexity
-    estimate."""
+    """Bars of the book's P&L in each scenario.
+
+    The full revaluation beside the DV01 and convexity estimate."""
     assert result.scenarios is not None
     book = _book_rows(result.scenarios.totals, result.group_by)
     figure = PlotFigure(figsize=(11, 0.45 * len(book) + 1.5), layout="constrained")
@@ -299,8 +303,9 @@ def _write_text(out: OutputDirectory, name: str, text: str) -> None:
 
 def write_run_files(out: OutputDirectory, result: BookResult, inputs: Mapping[str, Any], options: Mapping[str, Any],
                     seconds: float, table_format: str = "parquet") -> list[str]:
-    """Write a run's tables, figures, ``summary.json`` and ``report.html`` into ``out`` (committed by
-    the caller); the names of the files written."""
+    """Write a run's tables, figures, ``summary.json`` and ``report.html`` into ``out``.
+
+    The caller commits ``out``; returns the names of the files written."""
     names = _write_tables(out, book_tables(result), table_format)
     figures = {"curves.png": _png(lambda target: plot_curves(result, target))}
     if result.scenarios is not None:

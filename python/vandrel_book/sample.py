@@ -1,5 +1,6 @@
-"""The example market shipped with the package, and a generated book for examples, tests and
-benchmarks: the same seed gives the same book.
+"""The example market shipped with the package, and generated books on it.
+
+The books are for examples, tests and benchmarks: the same seed gives the same book.
 
 Positions hold either a market instrument (by id, a few with a mark of their own) or an off-the-run
 bill or bond of a generated pool, given by its terms and quoted near the market: the yields of the
@@ -76,9 +77,10 @@ def example_market() -> pd.DataFrame:
 
 
 def example_book() -> pd.DataFrame:
-    """Three positions on the example market (:func:`example_market_path`), in the book schema, as
-    the examples of the documentation start from: a million of its ten-year bond, five million of
-    its six-month bill and a short of 200,000 of the bond.
+    """Three positions on the example market, in the book schema.
+
+    The examples of the documentation start from them, on :func:`example_market_path`: a million
+    of its ten-year bond, five million of its six-month bill and a short of 200,000 of the bond.
 
     Returns
     -------
@@ -131,9 +133,9 @@ def _pool(market_years: np.ndarray, market_yields: np.ndarray, size: int, market
     # The shortest original term that reaches the maturity, or the next one.
     term = np.minimum(np.searchsorted(BOND_TERMS_YEARS * 365, days) + rng.integers(0, 2, size),
                       len(BOND_TERMS_YEARS) - 1)
-    bond_years = BOND_TERMS_YEARS[term]
+    bond_months = (BOND_TERMS_YEARS[term] * 12).astype("timedelta64[M]")
     issue = np.where(bill, maturity - bill_weeks * 7 * _DAY,
-                     (maturity.astype("datetime64[M]") - bond_years * 12).astype("datetime64[D]")
+                     (maturity.astype("datetime64[M]") - bond_months).astype("datetime64[D]")
                      + (maturity - maturity.astype("datetime64[M]").astype("datetime64[D]")))
     level = np.interp(days / 365.25, market_years, market_yields)
     quote = np.round(level + rng.normal(0.0, 0.0003, size), 5)
@@ -155,8 +157,10 @@ def _pool(market_years: np.ndarray, market_yields: np.ndarray, size: int, market
 
 def generate_book(market: TableSource, market_date: dt.date, positions: int, *, seed: int = 20240328,
                   pool: int = 2000, market_share: float = 0.4) -> pd.DataFrame:
-    """A book of the given number of positions in the book schema; ``pool`` off-the-run instruments
-    (two of them matured), ``market_share`` of the positions on market instruments.
+    """A book of the given number of positions in the book schema.
+
+    It holds ``pool`` off-the-run instruments (two of them matured), and ``market_share`` of its
+    positions are on market instruments.
 
     Positions on market instruments name them by id (about 1 % with a mark of their own: a rate moved
     by about 1 bp or a price by about 0.001). Off-the-run positions give their terms in US Treasury

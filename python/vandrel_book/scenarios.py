@@ -80,8 +80,9 @@ ScenarioSource: TypeAlias = str | pathlib.Path | pd.DataFrame
 
 @dataclasses.dataclass(frozen=True, eq=False)
 class Scenarios:
-    """Moves of the curve, in order: each one's shifts at its tenors, and all of them given at the
-    tenors of any (``knot_years``).
+    """Moves of the curve, in order.
+
+    Each one's shifts at its tenors, and all of them given at the tenors of any (``knot_years``).
 
     Made by :func:`load_scenarios`.
 
@@ -108,8 +109,9 @@ class Scenarios:
 
 
 def load_scenarios(sources: ScenarioSource | Sequence[ScenarioSource]) -> Scenarios:
-    """The scenarios asked for: built-in ones by name, ``"all"`` for every built-in one, and tables of
-    scenarios, in the order given.
+    """The scenarios asked for, in the order given.
+
+    Built-in ones by name, ``"all"`` for every built-in one, and tables of scenarios.
 
     Parameters
     ----------
@@ -244,8 +246,9 @@ def _tenor_key_rates(table: pd.DataFrame) -> tuple[list[str], np.ndarray]:
 
 
 def estimates(table: pd.DataFrame, scenarios: Scenarios) -> np.ndarray:
-    """The DV01 and convexity estimate of each position's P&L (rows) in each scenario (columns), money;
-    NaN for a position that was not valued.
+    """The DV01 and convexity estimate of each position's P&L (rows) in each scenario (columns).
+
+    Money; NaN for a position that was not valued.
 
     The first-order part is the key-rate DV01s' when the table has key rates at tenors,
     ``-sum_k krd_k * s(T_k) / 1 bp``, otherwise the DV01's at the shift at the position's duration
@@ -291,8 +294,10 @@ class ScenarioResult:
 
 def scenario_result(table: pd.DataFrame, unit_pnl: np.ndarray, scenarios: Scenarios, group_by: Sequence[str]
                     ) -> ScenarioResult:
-    """The P&L of each position of a risk table in each scenario, from the per-unit P&L of its
-    instrument (rows x scenarios), and the totals of the book and of its groups."""
+    """The P&L of each position of a risk table in each scenario, with the totals.
+
+    From the per-unit P&L of its instrument (rows x scenarios); the totals of the book and of its
+    groups."""
     valued = table["error"].isna().to_numpy()
     face = table["face_money"].to_numpy(dtype=float)
     with np.errstate(invalid="ignore"):

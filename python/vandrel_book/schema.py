@@ -32,7 +32,9 @@ COUPON_DATES = {"BACKWARD": "stepped back from the maturity, an odd first period
                 "FORWARD": "stepped forward from the dated date, an odd last period to the maturity"}
 """The rules a bond's coupon dates are laid out by, with what each does."""
 ICMA = "ACT_ACT_ICMA"
-"""The day count of a bond accruing by ACT/ACT ICMA: each coupon period shares 1 / frequency of a
+"""The day count of a bond accruing by ACT/ACT ICMA.
+
+The International Capital Market Association's rule: each coupon period shares 1 / frequency of a
 year out by its days (an odd period by its notional regular period's)."""
 QUOTE_TYPES = {"bill": {"RATE", "PRICE"}, "bond": {"RATE", "CLEAN_PRICE", "DIRTY_PRICE"}}
 PRICE_QUOTES = {"PRICE", "CLEAN_PRICE", "DIRTY_PRICE"}
@@ -42,11 +44,15 @@ FREQUENCIES = {1: "12M", 2: "6M", 4: "3M", 12: "1M"}
 _RATE_LIMIT = 1.0
 _PRICE_LIMIT = 3.0
 FACE_LIMIT = 1e15
-"""The largest face amount in absolute value: a thousand trillion, beyond any position in any
-currency, and far enough from the largest float that every money figure stays finite."""
+"""The largest face amount in absolute value.
+
+A thousand trillion, beyond any position in any currency, and far enough from the largest float
+that every money figure stays finite."""
 BILL_PRICE_LIMIT = 1.05
-"""The highest price per unit of face of a bill: it pays 1 at maturity, and even deeply negative
-rates price it little above. Its price must also imply a yield between -100 % and 100 % a year."""
+"""The highest price per unit of face of a bill.
+
+It pays 1 at maturity, and even deeply negative rates price it little above. Its price must also
+imply a yield between -100 % and 100 % a year."""
 # Settlement lags: a count of days, weeks, months or years (a bare number is days), at most a year,
 # so that settlement stays within the years the calendars hold (see FIRST_DATE and LAST_DATE); or
 # T+n, n business days of the instrument's calendar.
@@ -432,8 +438,9 @@ def _check_lags(check: _Checker, name: str) -> pd.Series:
 
 
 def check_terms(check: _Checker, where: Any) -> pd.DataFrame:
-    """The instrument terms (TERMS but the quote) of the rows in ``where``, typed; problems are noted
-    for those rows, and for values no row could have anywhere.
+    """The instrument terms (TERMS but the quote) of the rows in ``where``, typed.
+
+    Problems are noted for those rows, and for values no row could have anywhere.
 
     Bills get their issue date as dated date, coupon 0 and frequency 0, so that equal instruments
     have equal rows.
@@ -496,9 +503,11 @@ def check_terms(check: _Checker, where: Any) -> pd.DataFrame:
 
 def check_quotes(check: _Checker, terms: pd.DataFrame, required: Any, optional: Any, market_date: dt.date
                  ) -> pd.DataFrame:
-    """Quote and quote type of the instruments of these terms: both needed on the ``required`` rows,
-    both or neither on the ``optional`` ones. The quote type must suit the kind, a rate be decimal and
-    a price per unit of face, a bill's one it can have on the market date."""
+    """Quote and quote type of the instruments of these terms, checked.
+
+    Both are needed on the ``required`` rows, both or neither on the ``optional`` ones. The quote
+    type must suit the kind, a rate be decimal and a price per unit of face, a bill's one it can
+    have on the market date."""
     kind = terms["kind"]
     required, optional = np.asarray(required, dtype=bool), np.asarray(optional, dtype=bool)
     where = required | optional
@@ -584,9 +593,10 @@ class Book:
     instruments: pd.DataFrame
     source: str
     absent: tuple[int, ...] = ()
-    """Rows of the book (counted from 0) left out of ``positions`` because they name an instrument the
-    market does not have: only a book checked against two markets (:func:`load_snapshots`) may
-    have them."""
+    """Rows of the book (counted from 0) left out of ``positions``.
+
+    They name an instrument the market does not have: only a book checked against two markets
+    (:func:`load_snapshots`) may have them."""
 
 
 def check_market(table: pd.DataFrame, source: str, market_date: dt.date) -> tuple[Market, list[Problem]]:
@@ -610,8 +620,10 @@ def check_market(table: pd.DataFrame, source: str, market_date: dt.date) -> tupl
 
 
 BOOK_COLUMNS = ("position_id", "instrument_id", "face", *TERMS, "instrument")
-"""The columns a book row is read by (``instrument`` is the key the job gives each position); a book's
-other columns are its own, carried to the risk table as they are."""
+"""The columns a book row is read by.
+
+``instrument`` is the key the job gives each position; a book's other columns are its own, carried
+to the risk table as they are."""
 
 
 def check_book(table: pd.DataFrame, source: str, market: Market, market_date: dt.date, *, absent_ok: bool = False
@@ -695,8 +707,10 @@ def _unique(problems: Iterable[Problem]) -> list[Problem]:
 
 def load_snapshots(markets: tuple[TableSource, TableSource], book: TableSource,
                    market_dates: tuple[dt.date, dt.date]) -> tuple[tuple[Market, Book], tuple[Market, Book]]:
-    """Read and check two market snapshots and one book against each, for the explanation of the book's
-    P&L from one to the other; every problem of all of them is raised as one InputError.
+    """Read and check two market snapshots and one book against each.
+
+    For the explanation of the book's P&L from one to the other; every problem of all of them is
+    raised as one InputError.
 
     Each market is checked as :func:`load_inputs` checks it at its date. The book is checked against
     each: a position naming an instrument one market does not have (a bill that matured, a bond

@@ -1,5 +1,6 @@
-"""Every table of a run, for the whole book and each group of its positions: what ``--out-dir``
-writes and the report shows.
+"""Every table of a run, for the whole book and each group of its positions.
+
+What ``--out-dir`` writes and the report shows.
 
 A run's tables (:func:`book_tables`), by name:
 

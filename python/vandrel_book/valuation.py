@@ -97,8 +97,10 @@ UNIT_FIGURES = ["clean_price_unit", "dirty_price_unit", "accrued_unit", "yield_d
 
 @dataclasses.dataclass(frozen=True)
 class Partition:
-    """Positions (position_id, instrument_id, face, instrument) and the instruments they hold (TERMS
-    indexed by the ``instrument`` key).
+    """Positions and the instruments they hold, valued together.
+
+    The positions' columns are position_id, instrument_id, face and instrument; the instruments'
+    are TERMS, indexed by the ``instrument`` key.
 
     Made by :func:`~vandrel_book.run.partitions`; valued by :func:`value_partition`.
 
@@ -121,8 +123,10 @@ def available_cores() -> int:
 
 
 def engine_columns(instruments: pd.DataFrame, data: MarketData) -> tuple[dict[str, np.ndarray], list[str]]:
-    """The instruments' terms as the engine's columns, and the tenors the ``settlement_lag`` and
-    ``frequency`` columns index (calendars index ``sorted(data.calendars)``)."""
+    """The instruments' terms as the engine's columns, with the tenors those columns index.
+
+    The tenors are those the ``settlement_lag`` and ``frequency`` columns index; calendars index
+    ``sorted(data.calendars)``."""
     return instrument_columns(instruments, sorted(data.calendars))
 
 
@@ -137,7 +141,9 @@ def scenario_columns(scenarios: int) -> list[str]:
 
 
 def unit_table(instruments: pd.DataFrame, data: MarketData, threads: int) -> pd.DataFrame:
-    """UNIT_FIGURES (with the key-rate and scenario ones, if any) and ``error`` per instrument, indexed
+    """The per-unit figures of each instrument, valued by the engine on ``threads`` threads.
+
+    UNIT_FIGURES (with the key-rate and scenario ones, if any) and ``error`` per instrument, indexed
     as ``instruments``."""
     columns, tenors = engine_columns(instruments, data)
     figures, by_key_rate, by_scenario, failures = _engine.value_instruments(
@@ -156,8 +162,10 @@ def unit_table(instruments: pd.DataFrame, data: MarketData, threads: int) -> pd.
 
 
 def position_table(positions: pd.DataFrame, instruments: pd.DataFrame, units: pd.DataFrame) -> pd.DataFrame:
-    """TABLE_COLUMNS (and the key-rate columns of ``units``) per position: terms and per-unit
-    figures of its instrument, money figures at its face."""
+    """The risk table's rows of the positions, from their instruments' figures.
+
+    TABLE_COLUMNS (and the key-rate columns of ``units``) per position: terms and per-unit figures
+    of its instrument, money figures at its face."""
     # Each position's row in the per-unit and terms tables, taken column by column.
     unit_rows = units.index.get_indexer(positions["instrument"].to_numpy())
     term_rows = instruments.index.get_indexer(positions["instrument"].to_numpy())
@@ -201,8 +209,10 @@ def position_table(positions: pd.DataFrame, instruments: pd.DataFrame, units: pd
 
 
 def book_columns(positions: pd.DataFrame) -> list[str]:
-    """The book's own columns of its positions (:attr:`Book.positions <vandrel_book.schema.Book.positions>`),
-    in order: those the risk table carries after its own."""
+    """The book's own columns of its positions, in order.
+
+    Of :attr:`Book.positions <vandrel_book.schema.Book.positions>`: those the risk table carries
+    after its own."""
     return [name for name in positions.columns if name not in _POSITION_KEYS]
 
 

@@ -1,6 +1,7 @@
-"""What the installed package brings beside its modules: the example market as package data, one
-line that says what to install when the libraries of the "book" extra are missing (from ``import
-vandrel_book`` and from the command), and the command's version."""
+"""What the installed package brings beside its modules: the example market as package data (and
+books generated on it by no call NumPy deprecates), one line that says what to install when the
+libraries of the "book" extra are missing (from ``import vandrel_book`` and from the command), and
+the command's version."""
 
 import datetime as dt
 import importlib.metadata
@@ -9,6 +10,7 @@ import pathlib
 import re
 import subprocess
 import sys
+import warnings
 
 import pandas as pd
 import pytest
@@ -30,6 +32,14 @@ def test_the_example_market_ships_with_the_package_and_values_the_same_as_a_tabl
     from_file = vb.run_book(path, book, dt.date(2024, 3, 28)).table
     assert from_table["error"].isna().all()
     pd.testing.assert_frame_equal(from_table, from_file)
+
+
+def test_a_generated_book_makes_no_call_numpy_deprecates():
+    # A deprecation is an error in a later NumPy: a generic timedelta unit was one.
+    with warnings.catch_warnings():
+        warnings.simplefilter("error", DeprecationWarning)
+        book = vb.generate_book(vb.example_market_path(), dt.date(2024, 3, 28), 200, pool=60)
+    assert len(book) == 200
 
 
 def test_the_checked_libraries_are_those_of_the_book_extra():

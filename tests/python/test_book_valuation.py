@@ -1,5 +1,6 @@
 """The risk table against direct calls of the library, failures kept on their rows, shared
-valuations, the NSS fit from several starts, and partitions valued as pure functions."""
+valuations, the NSS fit from several starts and the converged fits it refuses, curves that cannot be
+built named by the instrument that stops them, and partitions valued as pure functions."""
 
 import dataclasses
 import datetime as dt
@@ -12,8 +13,9 @@ from conftest import BOOK_DATE, BOOK_MARKET, BOOK_ROWS, book_table
 from vandrel import rates
 from vandrel_book import (CurveError, build_curves, evaluation_context, example_market, load_inputs, market_data,
                           partitions, value_partition)
-from vandrel_book.market import NSS_PRICE_ERROR_LIMIT, error_text, fit_nss, make_instrument, nss_starts
+from vandrel_book.market import NSS_PRICE_ERROR_LIMIT, _unusable, error_text, fit_nss, make_instrument, nss_starts
 from vandrel_book.report import dv01_by_bucket, totals
+from vandrel_book.scenarios import load_scenarios
 
 MATURED = "P7"
 
@@ -138,6 +140,21 @@ def test_an_nss_fit_that_misses_the_prices_is_refused_with_its_reason(valued):
     assert any("unusable fit" in failure for failure in fit.failures)
 
 
+@pytest.mark.parametrize("taus, rms_price_error, reason", [
+    ((-1.0, 5.0), 0.001, "the decay time tau1 is -1, not positive"),
+    ((1.0, 0.0), 0.001, "the decay time tau2 is 0, not positive"),
+    # A negative decay time is named before a price error of any size.
+    ((1.0, -0.5), 0.3, "the decay time tau2 is -0.5, not positive"),
+    ((1.0, 5.0), 0.2345, "RMS price error 23.45 per 100 of face, above 1"),
+    ((1.0, 5.0), float("nan"), "RMS price error nan per 100 of face, above 1"),
+    ((1.0, 5.0), NSS_PRICE_ERROR_LIMIT, ""),
+    ((7.97, 8.16), 0.001, ""),
+])
+def test_a_converged_nss_fit_is_refused_for_a_decay_time_or_a_price_error(taus, rms_price_error, reason):
+    model = rates.NielsonSiegelSvenssonModel(0.0028, 0.05, -3.66, 3.72, *taus)
+    assert _unusable(model, rms_price_error) == reason
+
+
 def test_a_figure_that_is_not_finite_becomes_the_rows_error(valued):
     _, book, _, data, table = valued
     [part] = partitions(book)
@@ -193,6 +210,17 @@ def test_an_error_reads_as_its_reason_and_the_librarys_notes(exc, text):
     assert error_text(exc) == text
 
 
+def edited_market(edits):
+    """The example market with these cells changed, checked, and the context of a book on a bill
+    no edit changes."""
+    market = example_market()
+    for (row, column), value in edits.items():
+        market.loc[row, column] = pd.Timestamp(value) if column == "maturity_date" else value
+    checked, book = load_inputs(market, pd.DataFrame({"position_id": ["P1"], "instrument_id": ["B 05/23/24"],
+                                                      "face": [1.0]}), BOOK_DATE)
+    return checked, evaluation_context(checked, book, BOOK_DATE)
+
+
 @pytest.mark.parametrize("edits, where, why", [
     # The ten-year bond at a 95 % yield: worth less than its coupons before the last pillar.
     ({(18, "quote"): 0.95, (18, "quote_type"): "RATE"},
@@ -211,14 +239,40 @@ def test_an_error_reads_as_its_reason_and_the_librarys_notes(exc, text):
      "the quote is outside what the instrument's terms allow: it gives a price of -0.001775"),
 ])
 def test_a_zero_curve_that_cannot_be_built_names_the_instrument_and_why(edits, where, why):
-    market = example_market()
-    for (row, column), value in edits.items():
-        market.loc[row, column] = pd.Timestamp(value) if column == "maturity_date" else value
-    checked, book = load_inputs(market, pd.DataFrame({"position_id": ["P1"], "instrument_id": ["B 04/25/24"],
-                                                      "face": [1.0]}), BOOK_DATE)
+    checked, ctx = edited_market(edits)
     with pytest.raises(CurveError) as failed:
-        build_curves(checked, evaluation_context(checked, book, BOOK_DATE))
+        build_curves(checked, ctx)
     message = str(failed.value)
     assert message.startswith(f"the zero curve cannot be built from market: {where}") and why in message
     assert message.endswith("(the library: Solver did not converge after 1000000.000000 iterations)")
     assert isinstance(failed.value.__cause__, RuntimeError)
+
+
+@pytest.mark.parametrize("edits, options, failing", [
+    # A bill that settles on the day it matures (T+1 over Good Friday), quoted at its price there: its
+    # zero curve builds, but the shocked copies re-quote it by a rate its price does not give.
+    ({(0, "maturity_date"): "2024-04-01", (0, "quote"): 1.0, (0, "quote_type"): "PRICE"}, {},
+     "built with its rates moved by +0.0100%: instrument 'B 04/25/24' (market row 1), quoted PRICE 1: its quote "
+     "gives no rate to move: it settles on its maturity date 2024-04-01, where its price is the same at every rate"),
+    # The 30-year bond priced at the edge of what the bootstrap's search finds: a basis point up, on every
+    # rate or on those the 30Y key rate moves, and it no longer does.
+    ({(24, "quote"): 0.6669}, {},
+     "built with its rates moved by +0.0100%: instrument 'T 4.125 08/15/53' (market row 25), quoted CLEAN_PRICE "
+     "0.6669, moved to RATE 0.06754388879: a discount factor at its maturity 2053-08-15 between 0 and 0.293567"),
+    ({(24, "quote"): 0.6672}, {"key_rates": True},
+     "rebuilt with its rates shifted by the 30Y key rate by +1 bp: instrument 'T 4.125 08/15/53' (market row 25), "
+     "quoted CLEAN_PRICE 0.6672, moved to RATE 0.06750584131: a discount factor at its maturity 2053-08-15 between 0 "
+     "and 0.293379"),
+    # Priced far below the 2052 bond, it leaves no room for a move of 200 bp.
+    ({(24, "quote"): 0.70}, {"scenarios": load_scenarios(["parallel_up_200bp"])},
+     "rebuilt for the scenario 'parallel_up_200bp': instrument 'T 4.125 08/15/53' (market row 25), quoted "
+     "CLEAN_PRICE 0.7, moved to RATE 0.08403347225: its price 0.541375 per unit of face is at most the 0.542601 its "
+     "flows up to 2052-08-15"),
+])
+def test_a_zero_curve_that_builds_but_not_moved_names_the_instrument_and_why(edits, options, failing):
+    checked, ctx = edited_market(edits)
+    with pytest.raises(CurveError) as failed:
+        build_curves(checked, ctx, **options)
+    message = str(failed.value)
+    assert message.startswith(f"the zero curve of market cannot be {failing}")
+    assert message.endswith("(the library: Solver did not converge after 1000000.000000 iterations)")
