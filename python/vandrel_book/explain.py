@@ -1,5 +1,7 @@
-"""Yesterday's P&L explained: the same book against the market at an earlier date (0) and a later
-one (1), each position's P&L split into what made it.
+"""Yesterday's P&L explained, position by position.
+
+The same book against the market at an earlier date (0) and a later one (1), each position's P&L
+split into what made it.
 
 Per position, money at its face (each figure per unit of face from the batch engine, times the
 face)::

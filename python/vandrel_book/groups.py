@@ -26,8 +26,10 @@ GROUPABLE = ("kind", "instrument_id")
 
 
 def groups(table: pd.DataFrame, group_by: Sequence[str]) -> list[tuple[tuple[object, ...], pd.DataFrame]]:
-    """Each group's values of the ``group_by`` columns and its rows of ``table``, in the order the
-    values first appear."""
+    """The groups of a table's rows.
+
+    Each group's values of the ``group_by`` columns and its rows of ``table``, in the order the
+    values first appear; none without columns to group by."""
     if not group_by:
         return []
     return [(key if isinstance(key, tuple) else (key,), rows)
@@ -36,7 +38,9 @@ def groups(table: pd.DataFrame, group_by: Sequence[str]) -> list[tuple[tuple[obj
 
 def grouped(table: pd.DataFrame, group_by: Sequence[str], summarise: Callable[[pd.DataFrame], pd.DataFrame]
             ) -> pd.DataFrame:
-    """``summarise`` of the whole table and of each group's rows, one after the other, each led by
+    """A summary of the whole table and of each group of its rows.
+
+    ``summarise`` of the whole table and of each group's rows, one after the other, each led by
     ``scope`` and the group columns (missing for the whole book).
 
     Examples
@@ -62,9 +66,10 @@ def _led(frame: pd.DataFrame, scope: str, values: dict[str, object]) -> pd.DataF
 
 
 def column_problems(book: Book, group_by: Sequence[str], hedge_subset: tuple[str, str] | None) -> list[Problem]:
-    """What is wrong with the book's own columns and the columns asked to group or hedge by: a book's
-    column named like one of the risk table's, or a column to group by that the risk table will not
-    have (or that is a figure)."""
+    """The problems of the book's own columns and of the columns asked to group or hedge by.
+
+    A book's column named like one of the risk table's, or a column to group or hedge by that the
+    risk table will not have (or, to group by, that is a figure)."""
     own = book_columns(book.positions)
     problems = [Problem(book.source, None, name, "a column of the risk table has this name: name the book's own "
                                                  "column otherwise")
