@@ -162,7 +162,8 @@ def _tenors(text: str) -> tuple[str, ...]:
 def _parser() -> argparse.ArgumentParser:
     parser = argparse.ArgumentParser(
         prog="vandrel-risk", description="Value a book of bills and bonds against a market snapshot: prices, "
-        "yields, accrued interest, spreads and risk per position, totals and DV01 by maturity.")
+        "yields, accrued interest, spreads and risk per position, totals and DV01 by maturity.",
+        epilog=f"{EXPLAIN_USAGE}: explain the book's P&L between two market snapshots ({EXPLAIN_USAGE} --help).")
     parser.add_argument("--market", required=True, type=pathlib.Path,
                         help="curve instruments, .csv or .parquet (one row per bill or bond)")
     parser.add_argument("--book", required=True, type=pathlib.Path, help="positions, .csv or .parquet")
@@ -211,7 +212,7 @@ def _parser() -> argparse.ArgumentParser:
 
 
 def _output_directory_options(parser: argparse.ArgumentParser) -> None:
-    parser.add_argument("--out-dir", type=pathlib.Path,
+    parser.add_argument("--out-dir", metavar="DIR", type=pathlib.Path,
                         help="directory to write every table to, with summary.json, the figures and report.html "
                         "(made, or its files replaced, all at once)")
     parser.add_argument("--format", choices=list(TABLE_SUFFIXES), default="parquet",
@@ -226,7 +227,7 @@ def _progress_option(parser: argparse.ArgumentParser) -> None:
 
 def _explain_parser() -> argparse.ArgumentParser:
     parser = argparse.ArgumentParser(
-        prog="vandrel-risk explain", description="Explain a book's P&L from one market snapshot to a later one: "
+        prog=EXPLAIN_USAGE, description="Explain a book's P&L from one market snapshot to a later one: "
         "carry, roll-down, the curve (parallel and by key tenor), the spread and what is left, per position.")
     parser.add_argument("--from-market", required=True, type=pathlib.Path, help="the earlier market, .csv or .parquet")
     parser.add_argument("--from-date", required=True, type=_date, help="its date, YYYY-MM-DD")
@@ -412,6 +413,7 @@ def main(argv: Sequence[str] | None = None) -> int:
 
 EXPLAIN = "explain"
 """The command's second job: ``vandrel-risk explain ...`` explains a book's P&L between two snapshots."""
+EXPLAIN_USAGE = f"vandrel-risk {EXPLAIN}"
 
 
 def explain_main(argv: Sequence[str]) -> int:
