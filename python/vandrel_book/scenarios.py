@@ -305,16 +305,17 @@ def scenario_result(table: pd.DataFrame, unit_pnl: np.ndarray, scenarios: Scenar
     carried = ["position_id", "instrument_id", *own_columns(table)]
     pnl = pd.concat([table[carried].reset_index(drop=True),
                      pd.DataFrame(money, columns=list(scenarios.names))], axis=1)
-    estimated = estimates(table, scenarios)
+    # What the totals add: the valued positions' figures, 0 for the others.
+    counted = [np.where(valued[:, None], figures, 0.0) for figures in (money, estimates(table, scenarios))]
     names = list(scenarios.names)
 
     def summarise(rows: pd.DataFrame) -> pd.DataFrame:
-        chosen = rows.index.to_numpy()
-        kept = valued[chosen]
-        full = np.nansum(money[chosen][kept], axis=0)
-        guess = np.nansum(estimated[chosen][kept], axis=0)
-        return pd.DataFrame({"scenario": names, "positions": int(kept.sum()), PNL_COLUMN: full,
+        chosen = np.zeros(len(valued))
+        chosen[rows.index.to_numpy()] = 1.0
+        full, guess = (chosen @ figures for figures in counted)
+        return pd.DataFrame({"scenario": names, "positions": int(valued[chosen > 0].sum()), PNL_COLUMN: full,
                              ESTIMATE_COLUMN: guess, DIFFERENCE_COLUMN: full - guess})
 
-    totals = grouped(table.reset_index(drop=True), group_by, summarise)
+    # The groups' rows alone: summarise needs only where they are.
+    totals = grouped(table[list(group_by)].reset_index(drop=True), group_by, summarise)
     return ScenarioResult(scenarios.definitions, pnl, totals)
