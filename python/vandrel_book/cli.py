@@ -396,7 +396,7 @@ def main(argv: Sequence[str] | None = None) -> int:
             if args.plot is not None:
                 plot_curves(result, args.plot, files=outputs)
             written = [] if directory is None else write_run_files(
-                directory, result, _inputs(args, {"market": args.market, "book": args.book, "scenarios": args.scenarios}),
+                directory, result, _inputs({"market": args.market, "book": args.book, "scenarios": args.scenarios}),
                 _options(args), time.perf_counter() - started, args.format)
             outputs.commit()
             if directory is not None:
@@ -461,7 +461,7 @@ def explain_main(argv: Sequence[str]) -> int:
         print(explain_summary(result))
         try:
             written = [] if directory is None else write_explain_files(
-                directory, result, _inputs(args, {"from_market": args.from_market, "to_market": args.to_market,
+                directory, result, _inputs({"from_market": args.from_market, "to_market": args.to_market,
                                                   "book": args.book}),
                 _options(args), time.perf_counter() - started, args.format)
             if directory is not None:
@@ -472,7 +472,7 @@ def explain_main(argv: Sequence[str]) -> int:
     return 0
 
 
-def _inputs(args: argparse.Namespace, sources: dict[str, object]) -> dict[str, object]:
+def _inputs(sources: dict[str, object]) -> dict[str, object]:
     return {name: input_record(source) for name, source in sources.items() if source is not None}
 
 

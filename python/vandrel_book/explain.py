@@ -44,15 +44,14 @@ from collections.abc import Sequence
 import numpy as np
 import pandas as pd
 
-from vandrel import core, rates
+from vandrel import core
 
 from . import _engine
-from .calendars import holiday_calendars
 from .groups import column_problems, grouped
 from .instruments import instrument_columns
 from .key_rates import KEY_RATE_TENORS, key_rate_tenors, tenor_years
-from .market import CALIBRATION, SPOT_DAY_COUNT, build_curves, error_text, market_data, years_needed
-from .schema import Book, InputError, Market, Problem, TableSource, load_snapshots
+from .market import SPOT_DAY_COUNT, build_curves, context_with, error_text, market_data, years_needed
+from .schema import Book, InputError, Market, TableSource, load_snapshots
 from .valuation import available_cores, book_columns, calendar_rules
 
 _EPOCH = dt.date(1970, 1, 1)
@@ -219,9 +218,8 @@ def _contexts(markets: tuple[Market, Market], books: tuple[Book, Book], market_d
     years = [years_needed(market, book, day) for market, book, day in zip(markets, books, market_dates)]
     names = {name for market, book in zip(markets, books)
              for name in (*market.instruments["calendar"], *book.instruments["calendar"])}
-    calendars = holiday_calendars(names, min(first for first, _ in years), max(last for _, last in years))
-    return tuple(core.EvaluationContext(day, calendars, CALIBRATION, rates.BondRefDataConfig({}, {}))
-                 for day in market_dates)
+    first, last = min(first for first, _ in years), max(last for _, last in years)
+    return tuple(context_with(names, first, last, day) for day in market_dates)
 
 
 def _curves(markets: tuple[Market, Market], contexts: tuple[core.EvaluationContext, core.EvaluationContext],

@@ -93,7 +93,7 @@ class Table:
     Not its index: ``reset_index()`` shows it.
 
     Numbers are right-aligned, in the format of ``formats`` for their column (a format
-    specification, as for :func:`format`), else by the unit their column's name ends in
+    as :func:`format` takes it), else by the unit their column's name ends in
     (:data:`UNIT_FORMATS`), else integers with thousands separators and other numbers to six
     significant figures; dates as ``YYYY-MM-DD``; missing values as empty cells.
 
@@ -104,7 +104,7 @@ class Table:
     frame : pandas.DataFrame
         The rows.
     formats : Mapping[str, str], optional
-        Format specifications by column name, e.g. ``{"face_money": ",.0f"}``.
+        Formats by column name, as :func:`format` takes them, e.g. ``{"face_money": ",.0f"}``.
     max_rows : int, optional
         Show the first ``max_rows`` rows only, with a line that says how many more there are
         (and where, with ``file``).
@@ -254,9 +254,10 @@ def _is_number(column: pd.Series) -> bool:
     return pd.api.types.is_numeric_dtype(column) and not pd.api.types.is_bool_dtype(column)
 
 
-def _cells(column: pd.Series, spec: str | None) -> list[str]:
-    spec = _default_format(column) if spec is None else spec
-    return ["" if pd.api.types.is_scalar(value) and pd.isna(value) else _text(format(value, spec)) for value in column]
+def _cells(column: pd.Series, number_format: str | None) -> list[str]:
+    number_format = _default_format(column) if number_format is None else number_format
+    return ["" if pd.api.types.is_scalar(value) and pd.isna(value) else _text(format(value, number_format))
+            for value in column]
 
 
 def _default_format(column: pd.Series) -> str:
@@ -264,9 +265,9 @@ def _default_format(column: pd.Series) -> str:
         return "%Y-%m-%d"
     if not _is_number(column):
         return ""
-    for suffix, spec in UNIT_FORMATS.items():
+    for suffix, unit_format in UNIT_FORMATS.items():
         if str(column.name).endswith(suffix):
-            return spec
+            return unit_format
     return "," if pd.api.types.is_integer_dtype(column) else "z,.6g"
 
 

@@ -10,11 +10,10 @@ import bisect
 import dataclasses
 import datetime as dt
 import math
-from collections.abc import Mapping, Sequence
+from collections.abc import Iterable, Mapping, Sequence
 from typing import TYPE_CHECKING, Any
 
 import numpy as np
-import pandas as pd
 
 from vandrel import core, rates
 from vandrel import date as vd
@@ -110,8 +109,15 @@ def evaluation_context(market: Market, book: Book, market_date: dt.date) -> core
     (datetime.date(2024, 3, 28), ['US-GOVT'], CalibrationConfig(10000, 1e-06))
     """
     names = set(market.instruments["calendar"]) | set(book.instruments["calendar"])
-    return core.EvaluationContext(market_date, holiday_calendars(names, *years_needed(market, book, market_date)),
-                                  CALIBRATION, rates.BondRefDataConfig({}, {}))
+    return context_with(names, *years_needed(market, book, market_date), market_date)
+
+
+def context_with(calendars: Iterable[str], first_year: int, last_year: int, market_date: dt.date
+                 ) -> core.EvaluationContext:
+    """A context of the job's at the market date with these calendars over these years (see
+    :func:`evaluation_context`)."""
+    return core.EvaluationContext(market_date, holiday_calendars(calendars, first_year, last_year), CALIBRATION,
+                                  rates.BondRefDataConfig({}, {}))
 
 
 def _rate(instrument: Instrument, ctx: core.EvaluationContext) -> float:

@@ -23,7 +23,7 @@ from matplotlib.ticker import FuncFormatter
 
 from ._words import agreeing, counted, wrapped
 from .explain import EXPLAINED, FAILED, GONE, MATURED, NEW, ExplainResult, tenor_column
-from .groups import BOOK, GROUP, SCOPE, groups
+from .groups import BOOK, GROUP, SCOPE, grouped
 from .key_rates import SOLVER_NOISE, Hedge, key_rate_columns
 from .outputs import OutputFiles, writing
 from .run import BookResult, RunInfo
@@ -109,6 +109,12 @@ def totals(table: pd.DataFrame) -> dict[str, float]:
     return {**{name: float(table.loc[valued, name].sum())
                for name in ("market_value_money", "dv01_money", "yield_dv01_money")},
             "valued": int(valued.sum()), "failed": int((~valued).sum())}
+
+
+def group_totals(table: pd.DataFrame, group_by: Sequence[str]) -> pd.DataFrame:
+    """:func:`totals` and the count of positions, for the whole book and each group
+    (:func:`~vandrel_book.groups.grouped`)."""
+    return grouped(table, group_by, lambda rows: pd.DataFrame([{"positions": len(rows), **totals(rows)}]))
 
 
 def _failures(table: pd.DataFrame, shown: int = 3) -> list[str]:
@@ -250,9 +256,9 @@ def _label(row: pd.Series, group_by: Sequence[str]) -> str:
 def _group_lines(result: BookResult) -> list[str]:
     if not result.group_by:
         return []
-    table, group_by = result.table, result.group_by
-    rows = [{**dict(zip(group_by, key)), "positions": len(part), **totals(part)} for key, part in groups(table, group_by)]
-    shown, rest = _shown(pd.DataFrame(rows), "the totals table")
+    by_group = group_totals(result.table, result.group_by)
+    shown, rest = _shown(by_group[by_group[SCOPE].eq(GROUP)], "the totals table")
+    group_by = result.group_by
     lines = [f"By {', '.join(group_by)}:", f"  {'':<28} {'market value':>20} {'DV01':>14} {'valued':>10} {'failed':>8}"]
     lines += [f"  {_label(row, group_by):<28} {row['market_value_money']:>20,.2f} {row['dv01_money']:>14,.2f} "
               f"{row['valued']:>10,} {row['failed']:>8,}" for _, row in shown.iterrows()]

@@ -28,8 +28,7 @@ from .groups import column_problems, groups
 from .progress import Progress
 from .scenarios import ScenarioResult, Scenarios, ScenarioSource, load_scenarios, scenario_result
 from .schema import Book, InputError, Market, Problem, TableSource, load_inputs
-from .valuation import (TABLE_COLUMNS, Partition, available_cores, book_table, scenario_units, unit_table,
-                        value_partition)
+from .valuation import Partition, available_cores, book_table, scenario_units, unit_table, value_partition
 
 if TYPE_CHECKING:
     from distributed import Client

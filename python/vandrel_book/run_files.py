@@ -20,11 +20,12 @@ from __future__ import annotations
 import datetime as dt
 import hashlib
 import importlib.metadata
+import io
 import json
 import math
 import pathlib
 import platform
-from collections.abc import Mapping, Sequence
+from collections.abc import Callable, Mapping, Sequence
 from typing import Any
 
 import numpy as np
@@ -36,7 +37,7 @@ from .explain import ExplainResult, tenor_column
 from .groups import BOOK, SCOPE
 from .html_report import Figure, Section, Table, figure_png, report_page
 from .outputs import OutputDirectory
-from .report import run_line, explain_summary, overview, plot_curves, totals
+from .report import explain_summary, overview, plot_curves, run_line, totals, write_table
 from .run import BookResult
 from .schema import TableSource
 from .tables import book_tables, explain_tables
@@ -108,11 +109,11 @@ def _failures(table: pd.DataFrame) -> list[dict[str, Any]]:
             for reason, rows in failed.groupby("error", sort=False)]
 
 
-def run_summary(result: BookResult, inputs: Mapping[str, Any], options: Mapping[str, Any], seconds: float,
-                files: Sequence[str]) -> dict[str, Any]:
-    """What ``summary.json`` of a run holds (see the module's description)."""
+def run_summary(result: BookResult, tables: Mapping[str, pd.DataFrame], inputs: Mapping[str, Any],
+                options: Mapping[str, Any], seconds: float, files: Sequence[str]) -> dict[str, Any]:
+    """What ``summary.json`` of a run holds (see the module's description), ``tables`` its
+    :func:`~vandrel_book.tables.book_tables`."""
     run, fit = result.run, result.nss_fit
-    tables = book_tables(result)
     summary_of = {
         "job": "book risk", "market_date": result.market_date, "inputs": inputs, "versions": versions(),
         "options": options,
@@ -194,17 +195,10 @@ def explain_figure(result: ExplainResult) -> PlotFigure:
     return figure
 
 
-def _png(draw: Any) -> bytes:
-    import io
-
-    buffer = io.BytesIO()
-    draw(buffer)
-    return buffer.getvalue()
-
-
-def book_report(result: BookResult, table_names: Mapping[str, str], figures: Mapping[str, bytes]) -> str:
-    """The page of a run: ``table_names`` gives each table's file, ``figures`` each figure's PNG."""
-    tables = book_tables(result)
+def book_report(result: BookResult, tables: Mapping[str, pd.DataFrame], table_names: Mapping[str, str],
+                figures: Mapping[str, bytes]) -> str:
+    """The page of a run: ``tables`` its :func:`~vandrel_book.tables.book_tables`, ``table_names`` each
+    table's file, ``figures`` each figure's PNG."""
 
     def shown(name: str, caption: str, rows: int | None = None) -> Table:
         return Table(caption, tables[name], max_rows=rows, file=table_names[name])
@@ -268,9 +262,9 @@ def _across(frame: pd.DataFrame, group_by: Sequence[str], columns: str, values: 
     return Table(caption, wide, formats=dict.fromkeys(wide.columns[len(lead):], "z,.2f"), file=file)
 
 
-def explain_report(result: ExplainResult, table_names: Mapping[str, str], figures: Mapping[str, bytes]) -> str:
-    """The page of an explanation of P&L."""
-    tables = explain_tables(result)
+def explain_report(result: ExplainResult, tables: Mapping[str, pd.DataFrame], table_names: Mapping[str, str],
+                   figures: Mapping[str, bytes]) -> str:
+    """The page of an explanation of P&L, ``tables`` its :func:`~vandrel_book.tables.explain_tables`."""
     first, last = result.market_dates
     sections = [
         Section("The P&L and its parts", explain_summary(result).splitlines()[:1],
@@ -285,20 +279,21 @@ def explain_report(result: ExplainResult, table_names: Mapping[str, str], figure
                        f"{counted(len(result.table), 'position')}", sections)
 
 
-def _write_tables(out: OutputDirectory, tables: Mapping[str, pd.DataFrame], table_format: str) -> dict[str, str]:
-    names = {}
+def _write(out: OutputDirectory, tables: Mapping[str, pd.DataFrame], table_format: str, figures: Mapping[str, bytes],
+           page: Callable[[Mapping[str, str]], str], summary_of: Callable[[Sequence[str]], dict[str, Any]]
+           ) -> list[str]:
+    """Write the tables, the figures, the page (of the tables' file names) and the summary (of every
+    file's name) into ``out``; the names of the files written."""
+    names = {name: name + TABLE_SUFFIXES[table_format] for name in tables}
     for name, frame in tables.items():
-        names[name] = name + TABLE_SUFFIXES[table_format]
-        target = out.path(names[name])
-        if table_format == "csv":
-            frame.to_csv(target, index=False)
-        else:
-            frame.to_parquet(target, index=False)
-    return names
-
-
-def _write_text(out: OutputDirectory, name: str, text: str) -> None:
-    out.path(name).write_text(text, encoding="utf-8")
+        write_table(frame, out.path(names[name]))
+    for name, png in figures.items():
+        out.path(name).write_bytes(png)
+    files = [*names.values(), *figures, "summary.json", "report.html"]
+    out.path("report.html").write_text(page(names), encoding="utf-8")
+    out.path("summary.json").write_text(json.dumps(summary_of(files), indent=2, allow_nan=False) + "\n",
+                                        encoding="utf-8")
+    return files
 
 
 def write_run_files(out: OutputDirectory, result: BookResult, inputs: Mapping[str, Any], options: Mapping[str, Any],
@@ -306,28 +301,20 @@ def write_run_files(out: OutputDirectory, result: BookResult, inputs: Mapping[st
     """Write a run's tables, figures, ``summary.json`` and ``report.html`` into ``out``.
 
     The caller commits ``out``; returns the names of the files written."""
-    names = _write_tables(out, book_tables(result), table_format)
-    figures = {"curves.png": _png(lambda target: plot_curves(result, target))}
+    tables = book_tables(result)
+    curves = io.BytesIO()
+    plot_curves(result, curves)
+    figures = {"curves.png": curves.getvalue()}
     if result.scenarios is not None:
         figures["scenarios.png"] = figure_png(scenario_figure(result))
-    for name, png in figures.items():
-        out.path(name).write_bytes(png)
-    files = [*names.values(), *figures, "summary.json", "report.html"]
-    _write_text(out, "report.html", book_report(result, names, figures))
-    _write_text(out, "summary.json", json.dumps(run_summary(result, inputs, options, seconds, files), indent=2,
-                                                allow_nan=False) + "\n")
-    return files
+    return _write(out, tables, table_format, figures, lambda names: book_report(result, tables, names, figures),
+                  lambda files: run_summary(result, tables, inputs, options, seconds, files))
 
 
 def write_explain_files(out: OutputDirectory, result: ExplainResult, inputs: Mapping[str, Any],
                         options: Mapping[str, Any], seconds: float, table_format: str = "parquet") -> list[str]:
     """Write an explanation's tables, figure, ``summary.json`` and ``report.html`` into ``out``."""
-    names = _write_tables(out, explain_tables(result), table_format)
+    tables = explain_tables(result)
     figures = {"explain.png": figure_png(explain_figure(result))}
-    for name, png in figures.items():
-        out.path(name).write_bytes(png)
-    files = [*names.values(), *figures, "summary.json", "report.html"]
-    _write_text(out, "report.html", explain_report(result, names, figures))
-    _write_text(out, "summary.json", json.dumps(explain_run_summary(result, inputs, options, seconds, files),
-                                                indent=2, allow_nan=False) + "\n")
-    return files
+    return _write(out, tables, table_format, figures, lambda names: explain_report(result, tables, names, figures),
+                  lambda files: explain_run_summary(result, inputs, options, seconds, files))

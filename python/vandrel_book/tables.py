@@ -29,7 +29,7 @@ import pandas as pd
 from .explain import ExplainResult
 from .groups import BOOK, GROUP, SCOPE, grouped
 from .key_rates import Hedge
-from .report import dv01_by_bucket, totals
+from .report import dv01_by_bucket, group_totals
 from .run import BookResult
 
 
@@ -55,7 +55,7 @@ def book_tables(result: BookResult) -> dict[str, pd.DataFrame]:
     table, group_by = result.table, result.group_by
     tables = {
         "positions": table,
-        "totals": grouped(table, group_by, lambda rows: pd.DataFrame([{"positions": len(rows), **totals(rows)}])),
+        "totals": group_totals(table, group_by),
         "dv01_buckets": grouped(table, group_by, lambda rows: dv01_by_bucket(rows, result.market_date)
                                 .rename_axis("bucket").reset_index()),
     }

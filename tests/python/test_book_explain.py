@@ -15,7 +15,7 @@ from vandrel import date as vd
 from vandrel_book import InputError, build_curves, evaluation_context, load_inputs, run_book
 from vandrel_book.explain import EXPLAINED, FAILED, GONE, MATURED, NEW, explain_book, tenor_column
 from vandrel_book.instruments import make_instrument
-from vandrel_book.key_rates import KEY_RATE_TENORS, tenor_years
+from vandrel_book.key_rates import KEY_RATE_TENORS
 
 LATER = dt.date(2024, 4, 26)  # Friday: the bill of 25 April has matured, T+1 settles on Monday 29 April
 ON_MARKET = ["T 4.000 02/15/34", "T 4.125 08/15/53", "T 4.250 10/15/25", "B 06/27/24", "B 04/25/24"]
@@ -55,8 +55,7 @@ def unmoved():
     return explain_book((BOOK_MARKET, aged_market()), book(), (BOOK_DATE, LATER), group_by=["desk"])
 
 
-def curve_columns(table):
-    return ["curve_parallel_money", *[tenor_column(tenor) for tenor in KEY_RATE_TENORS]]
+CURVE_COLUMNS = ["curve_parallel_money", *[tenor_column(tenor) for tenor in KEY_RATE_TENORS]]
 
 
 def test_the_total_is_what_the_two_dates_value_and_pay(unmoved):
@@ -72,7 +71,7 @@ def test_the_total_is_what_the_two_dates_value_and_pay(unmoved):
     # Of the bonds, the note of October 2025 alone paid a coupon between the dates, on 15 April.
     assert table.loc["P2", "received_money"] == pytest.approx(0.0425 / 2 * 3e6, rel=1e-12)
     assert table.loc[["P0", "P1", "P3"], "received_money"].eq(0).all()
-    parts = table[[*["carry_money", "roll_down_money"], *curve_columns(table), "spread_money", "residual_money"]]
+    parts = table[[*["carry_money", "roll_down_money"], *CURVE_COLUMNS, "spread_money", "residual_money"]]
     np.testing.assert_allclose(parts.sum(axis=1), table["total_pnl_money"], rtol=1e-12, atol=1e-6)
 
 
@@ -83,7 +82,7 @@ def test_a_later_curve_that_is_the_earlier_aged_leaves_carry_and_roll_down(unmov
     # curve's by a few bp (its pillars are the maturities, the aged curve's a month later), which
     # its parts show and the residual, their effect on each other, all but cancels.
     noise = 1e-8 * table["face_money"].abs()
-    curve = table[curve_columns(table)].sum(axis=1)
+    curve = table[CURVE_COLUMNS].sum(axis=1)
     assert ((curve + table["residual_money"]).abs() <= noise).all()
     assert (table["spread_money"].abs() <= noise).all()
     assert (table["residual_money"].abs() <= 1e-6 * table["face_money"].abs()).all()
@@ -97,11 +96,11 @@ def test_small_moves_are_in_the_curves_parts_and_the_residual_is_of_second_order
     live = moved["status"].eq(EXPLAINED)
     before, after = unmoved.table[live], moved[live]
     change = after["total_pnl_money"] - before["total_pnl_money"]
-    parts = after[curve_columns(after)].sum(axis=1) - before[curve_columns(before)].sum(axis=1)
+    parts = after[CURVE_COLUMNS].sum(axis=1) - before[CURVE_COLUMNS].sum(axis=1)
     # Carry and roll-down do not see the later curve: a move of it is all in the curve's parts.
     assert ((change - parts).abs() <= 1e-3 * change.abs() + 1e-6 * after["face_money"].abs()).all()
     assert (after["residual_money"].abs() <= 1e-3 * parts.abs() + 1e-6 * after["face_money"].abs()).all()
-    tenors = curve_columns(after)[1:]
+    tenors = CURVE_COLUMNS[1:]
     moved_tenors = (after[tenors] - before[tenors]).abs().sum(axis=1)
     if parallel:
         # All in the parallel part but for the tenors' parts seen from a rate 5 bp away: second order.
@@ -110,7 +109,7 @@ def test_small_moves_are_in_the_curves_parts_and_the_residual_is_of_second_order
         assert (moved_tenors > 0.1 * change.abs()).any()
 
 
-def test_positions_that_mature_appear_go_or_fail_are_reported(unmoved):
+def test_positions_that_mature_appear_go_or_fail_are_reported():
     later = aged_market()
     later = pd.concat([later[later["id"] != "B 06/27/24"], later[later["id"] == "B 06/27/24"].assign(
         id="B NEW", issue_date="2024-04-25")])
